@@ -1,0 +1,30 @@
+#pragma once
+// The connection and bookkeeping fields of ScannerState: the open handle,
+// the last device result and the shared scratch blocks of the exports.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/device_port.h"
+
+namespace kr4v {
+
+struct ConnectionFields {
+    platform::Handle controlHandle = platform::kInvalidHandle;
+    int32_t deviceKind = 4;
+    int32_t pipeRetriesAtOpen = 1;
+    uint8_t firmwareBank = 1;
+    // Own storage: the found-index list of the last enumeration.
+    std::array<uint32_t, 128> scannerIndexList{};
+    int32_t calibrationNeeded = 1;
+    std::array<uint8_t, 64> requestScratch{};
+    std::array<uint8_t, 96> deviceInfoBlock{};
+    uint8_t testModeEntered = 0;
+
+    // Test switches set by TestEntry.
+    uint16_t skipShading = 0;
+    int32_t directReadMode = 0;
+    int16_t directReadPace = 0;
+};
+
+}  // namespace kr4v

@@ -1,0 +1,52 @@
+#pragma once
+// The fields of a running scan: its buffers, the progress callback and the
+// reader thread. The flags shared with the reader thread live in
+// ImagingFields.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace kr4v {
+
+inline constexpr int kMapPixels = 5120;
+inline constexpr int kSlotsPerColour = 200;
+inline constexpr uint32_t kLineStoreBytes = 6'144'000;
+inline constexpr uint32_t kReferenceBytes = 40'960;
+
+using ProgressCallback = int32_t (*)(int32_t rowsDone);
+
+struct ScanFields {
+    ProgressCallback progressCallback = nullptr;
+
+    // Per-pixel maps of 256 bytes each (red, green, blue), kept from the
+    // first StartScan of a connection to _Close.
+    std::unique_ptr<uint8_t[]> pixelMapStorage;
+    std::array<uint8_t*, kMapPixels> pixelMapRed{};
+    std::array<uint8_t*, kMapPixels> pixelMapGreen{};
+    std::array<uint8_t*, kMapPixels> pixelMapBlue{};
+    uint16_t pixelMapsAllocated = 0;
+
+    std::unique_ptr<uint8_t[]> lineStore;
+    std::array<uint8_t*, kSlotsPerColour> planeSlotsRed{};
+    std::array<uint8_t*, kSlotsPerColour> planeSlotsGreen{};
+    std::array<uint8_t*, kSlotsPerColour> planeSlotsBlue{};
+
+    // 16-bit shading references, 5120 little-endian u16 values each.
+    std::unique_ptr<uint16_t[]> whiteRefRed, whiteRefGreen, whiteRefBlue;
+    std::unique_ptr<uint16_t[]> blackRefRed, blackRefGreen, blackRefBlue;
+
+    uint16_t rowsConverted = 0;
+    int32_t channelPosRed = 0;
+    int32_t channelPosGreen = 1;
+    int32_t channelPosBlue = 2;
+    uint16_t sensorPixels = 0;
+    uint16_t linesToMove = 0;
+    uint8_t taWindowFlag = 0;
+
+    std::thread readerThread;
+    uint32_t readerThreadId = 0;
+};
+
+}  // namespace kr4v
