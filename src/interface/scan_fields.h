@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "kr4vspi/kr4vspi.h"
+
 namespace kr4v {
 
 inline constexpr int kMapPixels = 5120;
@@ -15,7 +17,7 @@ inline constexpr int kSlotsPerColour = 200;
 inline constexpr uint32_t kLineStoreBytes = 6'144'000;
 inline constexpr uint32_t kReferenceBytes = 40'960;
 
-using ProgressCallback = int32_t (*)(int32_t rowsDone);
+using ProgressCallback = ::ProgressCallback;
 
 struct ScanFields {
     ProgressCallback progressCallback = nullptr;
