@@ -1,6 +1,8 @@
 #include "platform/system_paths.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <mutex>
 
@@ -35,7 +37,10 @@ void moduleAnchor() {}
 std::string moduleFolder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&moduleAnchor), &info) == 0 || !info.dli_fname) return {};
-    std::string file = toDriverSyntax(info.dli_fname);
+    // The main program's own name comes back as it was started; make it whole.
+    char resolved[PATH_MAX];
+    const char* name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    std::string file = toDriverSyntax(name);
     const auto cut = file.find_last_of('\\');
     if (cut == std::string::npos) return ".";
     return cut == 0 ? std::string("\\") : file.substr(0, cut);
