@@ -1,0 +1,44 @@
+#pragma once
+// The read ring: several overlapped reads of fixed-size chunks kept in flight
+// on the pipe handle, handed to one consumer as a byte stream of arbitrary
+// pieces in stream order. Its state lives in ScannerState (TransportFields);
+// only the thread that opened the ring calls it.
+
+#include <cstdint>
+
+#include "platform/device_port.h"
+
+namespace kr4v {
+
+inline constexpr uint32_t kRingMaxBuffers = 50;
+// Every read but a full chunk is rounded up to this many bytes.
+inline constexpr uint32_t kReadGranule = 64;
+// How long closeReadRing lets each read still in flight finish before it
+// cancels it.
+inline constexpr uint32_t kRingCloseWaitMs = 500;
+
+// Sample formats of openReadRing: 8 (and anything unlisted) counts bytes,
+// 16 two bytes a sample, 10/12/14 packed samples (two bytes each when the
+// wide-sample flag is set).
+inline constexpr uint32_t kSampleFormatBytes = 8;
+
+// Resets the ring for a stream of `totalSamples` samples read in chunks of
+// `chunkBytes` through `bufferCount` (1..50) buffers. Returns 1, or 0 when a
+// buffer cannot be allocated or the sizes are unusable. A ring still open is
+// closed first.
+int32_t openReadRing(uint32_t totalSamples, uint32_t chunkBytes, uint32_t bufferCount,
+                     uint32_t sampleFormat, int32_t wideSamples);
+
+// Copies the next `byteCount` (at most ringChunkBytes) bytes of the stream to
+// `destination`; *delivered = byteCount. Returns 1 when every chunk fetched
+// during the call arrived whole, 0 when a fetch failed (the ring's position is
+// then unchanged, so the same read may be tried again), `defaultResult` when
+// the call needed no fetch.
+int32_t readFromRing(platform::Handle handle, uint8_t* destination, uint32_t byteCount,
+                     uint32_t* delivered, uint32_t sampleFormat, int32_t defaultResult);
+
+// Waits up to 500 ms for each read still in flight, cancels what remains and
+// releases the buffers. Returns 1.
+int32_t closeReadRing();
+
+}  // namespace kr4v
