@@ -1,0 +1,45 @@
+#pragma once
+// Shading for 8-bit scans: white (and dark) reference lines captured at the
+// calibration position become, per colour and pixel position, a 256-entry
+// map from raw sample to corrected sample, so that the row converters correct
+// a sample with one lookup.
+
+#include <array>
+#include <cstdint>
+
+#include "calibration/afe_values.h"
+#include "interface/scan_fields.h"
+#include "platform/device_port.h"
+
+namespace kr4v {
+
+// The capture arguments StartScan gives both shading paths.
+struct ShadingRequest {
+    platform::Handle device = platform::kInvalidHandle;
+    uint16_t startLine = 0;
+    uint16_t lineCount = 40;  // 40, or 50 under the transparency adapter
+    uint16_t mode = 1;
+    AfeValues afe{};
+    uint16_t resolutionX = 600;
+    uint16_t resolutionY = 600;
+    uint16_t startPixel = 0;
+    uint16_t pixelCount = 0;
+    uint8_t transparency = 0;
+};
+
+using PixelMapSet = std::array<uint8_t*, kMapPixels>;
+
+// Captures the references and rebuilds the maps of positions 0 .. P-1 (P
+// samples per captured line). Returns the final capture verdict: 0 when a
+// capture came back short, the maps then untouched.
+int32_t acquireShading8(const ShadingRequest& request, PixelMapSet& mapsRed,
+                        PixelMapSet& mapsGreen, PixelMapSet& mapsBlue);
+
+// Map of one position with a dark reference: the colour's black level maps
+// to 3 and the position's white level to 255; identity when white <= black.
+void buildBlackShadedMap(uint8_t* map, uint32_t white, uint32_t black);
+// Map of one position without a dark reference: black 0, white scaled by
+// factor/100 maps to 255. A white level below 120 is taken as 255.
+void buildFactorMap(uint8_t* map, uint32_t white, uint16_t factor);
+
+}  // namespace kr4v
