@@ -1,0 +1,20 @@
+#pragma once
+// Everything the command set offers, for callers that use several parts.
+
+#include "commands/access_driver_flag.h"
+#include "commands/afe_gain_encoding.h"
+#include "commands/command_types.h"
+#include "commands/firmware_download.h"
+#include "commands/firmware_file.h"
+#include "commands/get_all_id.h"
+#include "commands/line_order.h"
+#include "commands/misc_control.h"
+#include "commands/scan_window_planner.h"
+#include "commands/scan_window_request.h"
+#include "commands/send_user_command.h"
+#include "commands/set_afe_gain.h"
+#include "commands/set_exposure_time.h"
+#include "commands/set_start_scan.h"
+#include "commands/start_data_command.h"
+#include "commands/stop_block.h"
+#include "commands/wait_until_ready.h"
