@@ -1,0 +1,36 @@
+#include "platform/message_box.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "kr4vspi/kr4v_host.h"
+
+namespace kr4v::platform {
+namespace {
+
+std::mutex sinkLock;
+kr4v_message_sink messageSink = nullptr;
+void* messageContext = nullptr;
+
+}  // namespace
+
+void showMessage(void* owner, const char* text, const char* caption) {
+    const char* shownText = text ? text : "";
+    const char* shownCaption = caption ? caption : "";
+    // The sink is called under the lock so that a host replacing it never
+    // sees a message go to the sink it has just removed.
+    std::lock_guard guard(sinkLock);
+    if (messageSink) {
+        messageSink(messageContext, owner, shownText, shownCaption);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+}
+
+}  // namespace kr4v::platform
+
+extern "C" void kr4v_set_message_sink(kr4v_message_sink sink, void* ctx) {
+    std::lock_guard guard(kr4v::platform::sinkLock);
+    kr4v::platform::messageSink = sink;
+    kr4v::platform::messageContext = sink ? ctx : nullptr;
+}
