@@ -116,6 +116,9 @@ public:
     static uint16_t patternValue(uint32_t row, int colour, uint32_t pixel, bool sixteenBit);
 
 private:
+    void reflectanceRow(int colour, double line600, float* row, int pixels) const;
+    void transmittanceRow(int colour, double line600, float* row, int pixels) const;
+
     SceneOptions options_;
     std::string error_;
     std::unique_ptr<SensorModel> sensor_;

@@ -1,0 +1,42 @@
+// The virtual scanner's analogue front end: a programmable gain followed by
+// an offset, then the converter that clamps to the sample range.
+//
+//   level = signal x (1 + gainSlope x gain) + darkLevel + (offset - 32) x offsetStep
+//
+// level is on the 8-bit scale; 16-bit samples carry level x 257. The offset
+// and gain registers hold 6 bits: codes above 63 act as 63.
+#ifndef KR4V_EMULATOR_ANALOG_FRONT_END_H
+#define KR4V_EMULATOR_ANALOG_FRONT_END_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace kr4v::virt {
+
+struct AnalogFrontEnd {
+    static constexpr int kMaxCode = 63;
+    static constexpr int kOffsetCentre = 32;
+
+    double gainSlope = 0.0075;
+    double darkLevel = 18;
+    double offsetStep = 4.0;
+
+    static int registerValue(uint8_t code) { return std::min<int>(code, kMaxCode); }
+
+    double gainFactor(uint8_t gainCode) const { return 1.0 + gainSlope * registerValue(gainCode); }
+
+    double offsetLevel(uint8_t offsetCode) const {
+        return darkLevel + (registerValue(offsetCode) - kOffsetCentre) * offsetStep;
+    }
+
+    // One sample from a level on the 8-bit scale.
+    static uint16_t quantise(double level, bool sixteenBit) {
+        double clamped = std::clamp(level, 0.0, 255.0);
+        return static_cast<uint16_t>(std::lround(sixteenBit ? clamped * 257.0 : clamped));
+    }
+};
+
+}  // namespace kr4v::virt
+
+#endif
