@@ -1,0 +1,34 @@
+#pragma once
+// DitherNoise: uniformly distributed 4-bit values for the random dither of
+// 8-bit grey with gamma. Each converter call makes its own generator, seeded
+// from the clock in seconds, so no state is shared with anything else in the
+// process.
+
+#include <cstdint>
+
+namespace kr4v {
+
+class DitherNoise {
+public:
+    explicit DitherNoise(uint64_t seed);
+    // A generator seeded from the current time in seconds.
+    static DitherNoise fromClock();
+
+    // The next value, 0 to 15.
+    uint32_t next() {
+        if (left_ == 0) refill();
+        const uint32_t value = bits_ & 15;
+        bits_ >>= 4;
+        --left_;
+        return value;
+    }
+
+private:
+    void refill();
+
+    uint32_t state_;
+    uint32_t bits_ = 0;
+    uint32_t left_ = 0;
+};
+
+}  // namespace kr4v

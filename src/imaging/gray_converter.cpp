@@ -1,0 +1,59 @@
+#include "imaging/gray_converter.h"
+
+#include "imaging/converter_frame.h"
+#include "imaging/dither_noise.h"
+#include "imaging/reference_correction.h"
+#include "interface/scanner_state.h"
+
+namespace kr4v {
+
+namespace {
+
+void convertGray8(const uint8_t* line, uint8_t* row, uint32_t pixels) {
+    const ScannerState& s = scannerState;
+    const uint16_t* gamma = s.gammaTable;
+    if (gamma == nullptr) {
+        for (uint32_t i = 0; i < pixels; ++i) row[i] = s.pixelMapGreen[i][line[i]];
+        return;
+    }
+    DitherNoise noise = DitherNoise::fromClock();
+    for (uint32_t i = 0; i < pixels; ++i) {
+        const uint32_t v = s.pixelMapGreen[i][line[i]];
+        row[i] = static_cast<uint8_t>(gamma[(v << 4) | noise.next()]);
+    }
+}
+
+void convertGray16(const uint8_t* line, uint8_t* row, uint32_t pixels) {
+    const ScannerState& s = scannerState;
+    const uint16_t* gamma = s.gammaTable;
+    const uint16_t* white = s.whiteRefGreen.get();
+    const uint16_t* black = s.blackRefGreen.get();
+    for (uint32_t i = 0; i < pixels; ++i) {
+        uint16_t o = correctSample16(loadSample16(line + 2 * i), white[i], black[i]);
+        if (gamma != nullptr) o = gamma[o];
+        storeSample16(row + 2 * i, o);
+    }
+}
+
+}  // namespace
+
+int32_t grayConverter(uint8_t* row) {
+    const ScannerState& s = scannerState;
+    const bool wide = s.sampleBits == 16;
+    const uint32_t pixels = wide ? s.rowBytes / 2 : s.rowBytes;
+    if (!rowFitsLine(pixels, !wide)) return 0;
+    if (wide && (!s.whiteRefGreen || !s.blackRefGreen)) return 0;
+    const RowClaim claim = claimRow(RowRings::Single);
+    if (!claim.convert) return claim.result;
+    const uint32_t lineBytes = wide ? 2u * s.rawLinePixels : s.rawLinePixels;
+    const uint8_t* line = s.lineStore.get() + claim.slot * lineBytes;
+    if (wide) {
+        convertGray16(line, row, pixels);
+    } else {
+        convertGray8(line, row, pixels);
+    }
+    releaseRow(RowRings::Single, claim.slot);
+    return 1;
+}
+
+}  // namespace kr4v

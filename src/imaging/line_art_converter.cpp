@@ -1,0 +1,37 @@
+#include "imaging/line_art_converter.h"
+
+#include "imaging/converter_frame.h"
+#include "interface/scanner_state.h"
+
+namespace kr4v {
+
+namespace {
+
+void packLineArt(const uint8_t* line, uint8_t* row, uint32_t pixels) {
+    const ScannerState& s = scannerState;
+    const uint32_t threshold = s.lineArtThreshold;
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < pixels; ++i) {
+        const uint32_t v = s.pixelMapGreen[i][line[i]];
+        bits = (bits << 1) | (v > threshold ? 1u : 0u);
+        if (i % 8 == 7) {
+            *row++ = static_cast<uint8_t>(bits);
+            bits = 0;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t lineArtConverter(uint8_t* row) {
+    const ScannerState& s = scannerState;
+    const uint32_t pixels = s.outputPixels;
+    if (!rowFitsLine(pixels, true)) return 0;
+    const RowClaim claim = claimRow(RowRings::Single);
+    if (!claim.convert) return claim.result;
+    packLineArt(s.lineStore.get() + claim.slot * s.rawLinePixels, row, pixels);
+    releaseRow(RowRings::Single, claim.slot);
+    return 1;
+}
+
+}  // namespace kr4v
