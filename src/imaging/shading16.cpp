@@ -1,0 +1,215 @@
+#include "imaging/shading16.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "calibration/capture_program.h"
+#include "calibration/trimmed_mean.h"
+#include "commands/scan_window_planner.h"
+#include "commands/scan_window_request.h"
+#include "commands/stop_block.h"
+#include "interface/scanner_state.h"
+#include "transport/read_ring.h"
+
+namespace kr4v {
+
+namespace {
+
+// One capture block per colour and kind: 512,000 16-bit samples.
+constexpr uint32_t kShading16BlockBytes = 1'024'000;
+// The ring of a 16-bit capture: one buffer of 30,720-byte chunks.
+constexpr uint32_t kCaptureChunkBytes = 30'720;
+constexpr uint32_t kCaptureRingBuffers = 1;
+
+constexpr uint32_t kWhiteLow = 35, kWhiteHigh = 65;
+constexpr uint32_t kBlackLow = 25, kBlackHigh = 50;
+
+constexpr uint16_t kPassThroughWhite = 65535;
+constexpr uint16_t kPassThroughBlack = 0;
+
+constexpr uint16_t kSensorBaseDpi = 600;
+
+// The scan form of the scan-window request, with the calibration values
+// but 16-bit samples.
+void sendCaptureWindow16(const CaptureRequest& r, const CapturePlan& plan) {
+    setScanWindow(nullptr, kMessagesOff, r.device, kScannerKind, r.startPixel, r.startLine,
+                  plan.sensorPixels, plan.linesToMove, r.resolutionX, plan.shape.pixelsPerLine,
+                  plan.shape.linesPerColour, kThreePlanes, /*sampleBits*/ 16, 0, 0, 0, 0,
+                  /*kindField*/ 4, 1, 0, r.optionBit0, r.optionBit1, r.optionBit2, 0, 0, r.dark, 0,
+                  0, r.resolutionY, 0, /*wideSamples*/ 1, /*unusedWord*/ 600, kSensorBaseDpi,
+                  /*extraLinesFactor*/ 0);
+}
+
+// The ring of one capture, closed on every way out.
+class CaptureRing {
+public:
+    explicit CaptureRing(uint32_t totalBytes)
+        : open_(openReadRing(totalBytes, kCaptureChunkBytes, kCaptureRingBuffers,
+                             kSampleFormatBytes, 0) == 1) {}
+    ~CaptureRing() {
+        if (open_) closeReadRing();
+    }
+    CaptureRing(const CaptureRing&) = delete;
+    CaptureRing& operator=(const CaptureRing&) = delete;
+    bool isOpen() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// Reads every plane line of 2P bytes into its colour's buffer at sample
+// offset line * 2P. False at the first read that did not deliver.
+bool readPlaneLines16(const CaptureRequest& r, const CapturePlan& plan) {
+    const uint32_t lineBytes = 2u * plan.shape.pixelsPerLine;
+    const uint32_t lineSpacing = 2u * lineBytes;  // two line lengths per line
+    std::vector<uint8_t> line(lineBytes);
+    const uint32_t reads = uint32_t{plan.shape.linesPerColour} * 3u;
+    for (uint32_t k = 0; k < reads; ++k) {
+        uint32_t delivered = 0;
+        // A read that needs no fetch has already got its bytes: default 1.
+        const int32_t ok = readFromRing(r.device, line.data(), lineBytes, &delivered,
+                                        kSampleFormatBytes, 1);
+        if (ok != 1 || delivered != lineBytes) return false;
+        scannerState.captureOk = 1;
+        const uint16_t entry = plan.lineTable[k];
+        const uint32_t index = entry & 0x3FFFu;
+        uint8_t* destination = bufferForColour(r, static_cast<uint16_t>(entry >> 14));
+        if (destination && uint64_t{index} * lineSpacing + lineBytes <= r.bufferBytes)
+            std::memcpy(destination + index * lineSpacing, line.data(), lineBytes);
+    }
+    return true;
+}
+
+bool fitsBuffers16(const CaptureRequest& r, const CaptureShape& shape) {
+    return uint64_t{shape.linesPerColour} * 4u * shape.pixelsPerLine <= r.bufferBytes &&
+           2u * uint32_t{shape.pixelsPerLine} <= kCaptureChunkBytes;
+}
+
+struct ShadingBlocks16 {
+    std::array<std::unique_ptr<uint8_t[]>, 3> white;  // red, green, blue
+    std::array<std::unique_ptr<uint8_t[]>, 3> dark;
+    ShadingBlocks16() {
+        for (auto& b : white) b = std::make_unique<uint8_t[]>(kShading16BlockBytes);
+        for (auto& b : dark) b = std::make_unique<uint8_t[]>(kShading16BlockBytes);
+    }
+};
+
+bool capture16(const ShadingRequest& r, std::array<std::unique_ptr<uint8_t[]>, 3>& blocks,
+               bool dark, uint16_t channelLayout, CaptureShape& shape) {
+    CaptureRequest c;
+    c.device = r.device;
+    c.startLine = r.startLine;
+    c.lineCount = r.lineCount;
+    c.bufferRed = blocks[0].get();
+    c.bufferGreen = blocks[1].get();
+    c.bufferBlue = blocks[2].get();
+    c.bufferBytes = kShading16BlockBytes;
+    c.afe = r.afe;
+    c.resolutionX = r.resolutionX;
+    c.resolutionY = r.resolutionY;
+    c.startPixel = r.startPixel;
+    c.pixelCount = r.pixelCount;
+    c.dark = dark ? 1 : 0;
+    c.optionBit0 = 1;
+    c.optionBit1 = 1;
+    c.optionBit2 = dark ? 1 : 0;
+    return captureLines16(c, channelLayout, shape) == 1;
+}
+
+// The samples of position m over all lines, from a block of little-endian
+// samples with lines `spacing` samples apart.
+void gatherSamples(const uint8_t* block, uint32_t m, uint32_t spacing, uint16_t lines,
+                   uint16_t* samples) {
+    for (uint32_t l = 0; l < lines; ++l) {
+        const uint8_t* at = block + 2u * (m + l * spacing);
+        samples[l] = static_cast<uint16_t>(at[0] | (at[1] << 8));
+    }
+}
+
+void computeReferences(const uint8_t* white, const uint8_t* dark, const CaptureShape& shape,
+                       uint16_t* whiteRef, uint16_t* blackRef) {
+    const uint32_t positions = std::min<uint32_t>(shape.pixelsPerLine, kReferenceEntries);
+    const uint32_t spacing = 2u * shape.pixelsPerLine;
+    const uint16_t lines = std::min<uint16_t>(shape.linesPerColour, kMaxShadingLines);
+    std::array<uint16_t, kMaxShadingLines> samples{};
+    for (uint32_t m = 0; m < positions; ++m) {
+        gatherSamples(white, m, spacing, lines, samples.data());
+        whiteRef[m] = whiteReference(samples.data(), 1, lines);
+        gatherSamples(dark, m, spacing, lines, samples.data());
+        blackRef[m] = blackReference(samples.data(), 1, lines);
+    }
+    // Positions no capture covered pass their samples through.
+    std::fill(whiteRef + positions, whiteRef + kReferenceEntries, kPassThroughWhite);
+    std::fill(blackRef + positions, blackRef + kReferenceEntries, kPassThroughBlack);
+}
+
+}  // namespace
+
+uint16_t whiteReference(const uint16_t* first, uint32_t strideSamples, uint16_t lines) {
+    return static_cast<uint16_t>(trimmedMean(first, strideSamples, lines, kWhiteLow, kWhiteHigh));
+}
+
+uint16_t blackReference(const uint16_t* first, uint32_t strideSamples, uint16_t lines) {
+    return static_cast<uint16_t>(trimmedMean(first, strideSamples, lines, kBlackLow, kBlackHigh));
+}
+
+void fillPassThroughReferences(const ReferenceArrays& refs) {
+    for (uint16_t* white : {refs.whiteRed, refs.whiteGreen, refs.whiteBlue})
+        if (white) std::fill(white, white + kReferenceEntries, kPassThroughWhite);
+    for (uint16_t* black : {refs.blackRed, refs.blackGreen, refs.blackBlue})
+        if (black) std::fill(black, black + kReferenceEntries, kPassThroughBlack);
+}
+
+int32_t captureLines16(const CaptureRequest& request, uint16_t /*channelLayout*/,
+                       CaptureShape& shape) {
+    ScannerState& s = scannerState;
+    s.captureOk = 1;
+    CapturePlan plan;
+    const bool planned = planCapture(request, request.resolutionX, plan);
+    shape = plan.shape;
+    if (!planned || !fitsBuffers16(request, plan.shape)) {
+        s.captureOk = 0;
+        return 0;
+    }
+    sendCaptureWindow16(request, plan);
+    startCapture(request);
+    const uint32_t streamBytes = uint32_t{plan.shape.pixelsPerLine} * plan.shape.linesPerColour * 6u;
+    CaptureRing ring(streamBytes);
+    if (!ring.isOpen() || !readPlaneLines16(request, plan)) {
+        s.captureOk = 0;
+        return 0;
+    }
+    sendStopBlock(request.device);
+    return s.captureOk;
+}
+
+int32_t acquireShading16(const ShadingRequest& request, uint16_t channelLayout,
+                         uint16_t /*sampleBits*/, const ReferenceArrays& refs) {
+    ScannerState& s = scannerState;
+    if (request.lineCount == 0 || request.lineCount > kMaxShadingLines) {
+        s.captureOk = 0;
+        return 0;
+    }
+    ShadingBlocks16 blocks;
+    CaptureShape shape;
+    if (!capture16(request, blocks.white, false, channelLayout, shape)) return 0;
+    const bool darkReference = request.transparency == 0 && s.blackShading != 0;
+    if (darkReference && !capture16(request, blocks.dark, true, channelLayout, shape)) return 0;
+    if (!darkReference || s.rawData != 0) {
+        fillPassThroughReferences(refs);
+        return s.captureOk;
+    }
+    const std::array<std::pair<uint16_t*, uint16_t*>, 3> colourRefs{
+        {{refs.whiteRed, refs.blackRed}, {refs.whiteGreen, refs.blackGreen}, {refs.whiteBlue, refs.blackBlue}}};
+    for (size_t c = 0; c < colourRefs.size(); ++c) {
+        if (colourRefs[c].first && colourRefs[c].second)
+            computeReferences(blocks.white[c].get(), blocks.dark[c].get(), shape,
+                              colourRefs[c].first, colourRefs[c].second);
+    }
+    return s.captureOk;
+}
+
+}  // namespace kr4v

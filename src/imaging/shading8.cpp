@@ -1,0 +1,146 @@
+#include "imaging/shading8.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "calibration/line_capture.h"
+#include "calibration/trimmed_mean.h"
+#include "interface/scanner_state.h"
+
+namespace kr4v {
+
+namespace {
+
+// One capture block per colour and kind: 50 lines of 5120 samples.
+constexpr uint32_t kShadingBlockBytes = 256'000;
+
+// Trimmed-mean windows, in percent of the sorted samples.
+constexpr uint32_t kBlackShadedLow = 35, kBlackShadedHigh = 65;
+constexpr uint32_t kFactorLow = 20, kFactorHigh = 80;
+// The corrected black level and the corrected white level.
+constexpr float kBlackOut = 3.0f;
+constexpr float kWhiteSpan = 252.0f;
+// A white level this low is no reference (a dirty or missing strip).
+constexpr uint32_t kWeakWhite = 120;
+
+struct ShadingBlocks {
+    std::array<std::unique_ptr<uint8_t[]>, 3> white;  // red, green, blue
+    std::array<std::unique_ptr<uint8_t[]>, 3> dark;
+    ShadingBlocks() {
+        for (auto& b : white) b = std::make_unique<uint8_t[]>(kShadingBlockBytes);
+        for (auto& b : dark) b = std::make_unique<uint8_t[]>(kShadingBlockBytes);
+    }
+};
+
+uint8_t clampToByte(float f) {
+    if (!(f > 0.0f)) return 0;  // also NaN
+    if (f > 255.0f) return 255;
+    return static_cast<uint8_t>(f);
+}
+
+bool capture(const ShadingRequest& r, std::array<std::unique_ptr<uint8_t[]>, 3>& blocks, bool dark,
+             CaptureShape& shape) {
+    CaptureRequest c;
+    c.device = r.device;
+    c.startLine = r.startLine;
+    c.lineCount = r.lineCount;
+    c.bufferRed = blocks[0].get();
+    c.bufferGreen = blocks[1].get();
+    c.bufferBlue = blocks[2].get();
+    c.bufferBytes = kShadingBlockBytes;
+    c.afe = r.afe;
+    c.resolutionX = r.resolutionX;
+    c.resolutionY = r.resolutionY;
+    c.startPixel = r.startPixel;
+    c.pixelCount = r.pixelCount;
+    c.dark = dark ? 1 : 0;
+    c.optionBit0 = dark ? 0 : 1;
+    c.optionBit1 = dark ? 1 : (r.transparency == 1 ? 1 : 0);
+    c.optionBit2 = dark ? 1 : 0;
+    return captureLines(c, shape) == 1;
+}
+
+// Line l of a block starts at l * stride (the capture's samples per line).
+struct BlockShape {
+    uint32_t stride;
+    uint32_t positions;
+    uint16_t lines;
+};
+
+void buildBlackShadedMaps(PixelMapSet& maps, const uint8_t* white, const uint8_t* dark,
+                          const BlockShape& b) {
+    const uint32_t positions = b.positions;
+    std::vector<uint32_t> whiteLevels(positions);
+    uint64_t darkSum = 0;
+    for (uint32_t m = 0; m < positions; ++m) {
+        whiteLevels[m] = trimmedMean(white + m, b.stride, b.lines, kBlackShadedLow, kBlackShadedHigh);
+        darkSum += trimmedMean(dark + m, b.stride, b.lines, kBlackShadedLow, kBlackShadedHigh);
+    }
+    const auto black = static_cast<uint32_t>(darkSum / positions);
+    for (uint32_t m = 0; m < positions; ++m) {
+        if (maps[m]) buildBlackShadedMap(maps[m], whiteLevels[m], black);
+    }
+}
+
+void buildFactorMaps(PixelMapSet& maps, const uint8_t* white, const BlockShape& b,
+                     uint16_t factor) {
+    for (uint32_t m = 0; m < b.positions; ++m) {
+        if (maps[m])
+            buildFactorMap(maps[m], trimmedMean(white + m, b.stride, b.lines, kFactorLow, kFactorHigh),
+                           factor);
+    }
+}
+
+}  // namespace
+
+void buildBlackShadedMap(uint8_t* map, uint32_t white, uint32_t black) {
+    if (white <= black) {
+        for (int v = 0; v < 256; ++v) map[v] = static_cast<uint8_t>(v);
+        return;
+    }
+    const float span = static_cast<float>(white - black);
+    for (int v = 0; v < 256; ++v) {
+        const float raw = static_cast<float>(v) - static_cast<float>(black);
+        map[v] = clampToByte(raw * kWhiteSpan / span + kBlackOut);
+    }
+}
+
+void buildFactorMap(uint8_t* map, uint32_t white, uint16_t factor) {
+    if (white < kWeakWhite) white = 255;
+    const float scale = static_cast<float>(factor) / 100.0f;
+    const float full = static_cast<float>(white) * scale;
+    for (int v = 0; v < 256; ++v) {
+        // A factor of 0 would divide by zero: everything but black is full.
+        const float f = full > 0.0f ? static_cast<float>(v) * 255.0f / full : (v == 0 ? 0.0f : 255.0f);
+        map[v] = clampToByte(f);
+    }
+}
+
+int32_t acquireShading8(const ShadingRequest& request, PixelMapSet& mapsRed,
+                        PixelMapSet& mapsGreen, PixelMapSet& mapsBlue) {
+    ScannerState& s = scannerState;
+    if (request.lineCount == 0 || request.lineCount > kMaxShadingLines) {
+        s.captureOk = 0;
+        return 0;
+    }
+    ShadingBlocks blocks;
+    CaptureShape shape;
+    if (!capture(request, blocks.white, false, shape)) return 0;
+    const bool darkReference = request.transparency == 0 && s.blackShading != 0;
+    if (darkReference && !capture(request, blocks.dark, true, shape)) return 0;
+    if (s.rawData != 0) return s.captureOk;
+
+    const BlockShape block{shape.pixelsPerLine,
+                           std::min<uint32_t>(shape.pixelsPerLine, kMapPixels), shape.linesPerColour};
+    std::array<PixelMapSet*, 3> maps{&mapsRed, &mapsGreen, &mapsBlue};
+    for (size_t c = 0; c < maps.size(); ++c) {
+        if (darkReference)
+            buildBlackShadedMaps(*maps[c], blocks.white[c].get(), blocks.dark[c].get(), block);
+        else
+            buildFactorMaps(*maps[c], blocks.white[c].get(), block, s.shadingFactor);
+    }
+    return s.captureOk;
+}
+
+}  // namespace kr4v
