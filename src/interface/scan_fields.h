@@ -4,8 +4,10 @@
 // ImagingFields.
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "kr4vspi/kr4vspi.h"
@@ -19,6 +21,13 @@ inline constexpr uint32_t kReferenceBytes = 40'960;
 
 using ProgressCallback = ::ProgressCallback;
 
+// End-of-thread signal of a reader thread.
+struct ReaderLife {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+};
+
 struct ScanFields {
     ProgressCallback progressCallback = nullptr;
 
@@ -30,7 +39,10 @@ struct ScanFields {
     std::array<uint8_t*, kMapPixels> pixelMapBlue{};
     uint16_t pixelMapsAllocated = 0;
 
-    std::unique_ptr<uint8_t[]> lineStore;
+    // The raw-line store of the running scan. Shared with the reader thread
+    // for its lifetime, so a reader that outlives StopScan never writes into
+    // freed memory.
+    std::shared_ptr<uint8_t[]> lineStore;
     std::array<uint8_t*, kSlotsPerColour> planeSlotsRed{};
     std::array<uint8_t*, kSlotsPerColour> planeSlotsGreen{};
     std::array<uint8_t*, kSlotsPerColour> planeSlotsBlue{};
@@ -49,6 +61,9 @@ struct ScanFields {
 
     std::thread readerThread;
     uint32_t readerThreadId = 0;
+    // Tells StopScan when the reader thread has returned (shared with the
+    // thread, which may outlive the wait).
+    std::shared_ptr<ReaderLife> readerLife;
 };
 
 }  // namespace kr4v

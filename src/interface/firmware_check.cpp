@@ -1,0 +1,63 @@
+#include "interface/firmware_check.h"
+
+#include <array>
+#include <cstring>
+
+#include "commands/command_types.h"
+#include "commands/firmware_download.h"
+#include "interface/scanner_state.h"
+#include "platform/system_paths.h"
+#include "transport/control_channel.h"
+
+namespace kr4v {
+
+namespace {
+
+constexpr uint8_t kFirmwareStateQuery = 0x70;
+constexpr const char* kFirmwareFolder = "\\system32\\drivers\\";
+constexpr const char* kFirmwareFile = "du4raz.aro";
+
+}  // namespace
+
+std::string firmwarePath() {
+    return platform::hostPath(platform::systemFolder() + kFirmwareFolder + kFirmwareFile);
+}
+
+int32_t downloadFirmware(platform::Handle handle) {
+    const std::string path = firmwarePath();
+    return ProcessDownloadFirmware(nullptr, kMessagesOff, handle, scannerState.deviceKind,
+                                   path.c_str(), scannerState.firmwareBank);
+}
+
+void fillCommandBlock(uint8_t* block, uint8_t code) {
+    std::memset(block, 0, kFrameBytes);
+    for (int entry = 0; entry < 8; ++entry) {
+        block[entry * 8] = code;
+        block[entry * 8 + 1] = 1;
+    }
+}
+
+int32_t queryFirmwareState(platform::Handle handle, int32_t* present) {
+    std::array<uint8_t, kFrameBytes> block{};
+    fillCommandBlock(block.data(), kFirmwareStateQuery);
+    uint32_t count = 0;
+    const int32_t result = exchangeOnBlockChannel(handle, scannerState.deviceKind, block.data(),
+                                                  kFrameBytes, block.data(), kFrameBytes, &count);
+    // A failed exchange leaves the request in the buffer, whose byte 2 (0) is
+    // read as "no firmware".
+    *present = block[2] == kFirmwarePresent ? 1 : 0;
+    return result;
+}
+
+int32_t readDriverFlag(platform::Handle handle, uint8_t* flag) {
+    return ProcessCommandAccessDriverFlag(nullptr, kMessagesOff, handle, scannerState.deviceKind,
+                                          kDriverFlagGet, flag);
+}
+
+int32_t markFirmwareLoaded(platform::Handle handle) {
+    uint8_t flag = kFirmwareLoadedFlag;
+    return ProcessCommandAccessDriverFlag(nullptr, kMessagesOff, handle, scannerState.deviceKind,
+                                          kDriverFlagSet, &flag);
+}
+
+}  // namespace kr4v

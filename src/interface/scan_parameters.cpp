@@ -1,0 +1,140 @@
+#include "interface/scan_parameters.h"
+
+#include "calibration/settings_file.h"
+#include "interface/connection.h"
+#include "interface/default_gamma.h"
+#include "interface/firmware_check.h"
+#include "interface/mode_routines.h"
+#include "interface/scan_geometry.h"
+#include "interface/scanner_state.h"
+
+namespace kr4v {
+
+namespace {
+
+void freeAllSlots() {
+    auto& s = scannerState;
+    for (auto* ring : {&s.slotFreeRed, &s.slotFreeGreen, &s.slotFreeBlue}) {
+        for (auto& state : *ring) state.store(1, std::memory_order_release);
+    }
+}
+
+void applyGeometry(const ScanGeometry& g) {
+    auto& s = scannerState;
+    s.xResolution = g.xResolution;
+    s.yResolution = g.yResolution;
+    s.verticalBaseDpi = g.verticalBaseDpi;
+    s.originX600 = g.originX600;
+    s.originY = g.originY;
+    s.windowWidth600 = g.windowWidth600;
+    s.windowHeight = g.windowHeight;
+    s.outputPixels = g.outputPixels;
+    s.outputLines = g.outputLines;
+    s.rawLinePixels = g.rawLinePixels;
+    s.rawLineCount = g.rawLineCount;
+}
+
+void applyMode(uint16_t scanMode, const ScanGeometry& g) {
+    const ModeTraits* traits = modeTraits(scanMode);
+    if (!traits) return;
+    auto& s = scannerState;
+    s.channelLayout = traits->channelLayout;
+    s.sampleBits = traits->sampleBits;
+    s.wideSamples = traits->wideSamples;
+    s.rowBytes = g.rowBytes;
+    const ModeRoutines routines = modeRoutines(scanMode);
+    s.rowConverter = routines.rowConverter;
+    s.readerProc = routines.readerProc;
+    s.scanMode = scanMode;
+}
+
+// The caller's table is used as passed and never released here; without one
+// (and outside test mode) the library builds its default.
+int32_t chooseGamma(const ScanParameters& record) {
+    auto& s = scannerState;
+    s.gammaTable = record.gammaTable;
+    if (record.gammaTable == nullptr && !s.testModeEntered) return buildDefaultGamma(record.scanMode);
+    s.gammaOwned = 0;
+    return 1;
+}
+
+bool isTransparencySource(uint8_t lightSource) { return lightSource == 1 || lightSource == 2; }
+
+}  // namespace
+
+void readPositionSettings() {
+    const std::string path = locateSettingsFile();
+    readSetting(path, "DELAYTIME", 100);
+    auto& s = scannerState;
+    s.leftAdd = readSetting(path, "LEFTADD", 0);
+    s.topAdd = readSetting(path, "TOPADD", 120);
+    s.kStartY = readSetting(path, "KSTARTY", 0);
+    s.taLeftAdd = readSetting(path, "TALEFTADD", 1700);
+    s.taTopAdd = readSetting(path, "TATOPADD", 900);
+    s.taKStartY = readSetting(path, "TAKSTARTY", 2600);
+}
+
+int32_t recheckFirmware(ScanParameters& record) {
+    auto& s = scannerState;
+    uint8_t flag = 0;
+    s.lastResult = readDriverFlag(s.controlHandle, &flag);
+    if (flag == kFirmwareLoadedFlag) {
+        int32_t present = 0;
+        s.lastResult = queryFirmwareState(s.controlHandle, &present);
+        if (!present) {
+            s.lastResult = downloadFirmware(s.controlHandle);
+            s.calibrationNeeded = 1;
+        }
+        return 1;
+    }
+    // The scanner was replugged (or never opened): find it again and load it.
+    int32_t opened = 0;
+    if (openFirstScanner(&opened) == 0) {
+        record.status = statusNoScanner;
+        return 0;
+    }
+    if (!opened) return 0;
+    s.lastResult = downloadFirmware(s.controlHandle);
+    s.lastResult = markFirmwareLoaded(s.controlHandle);
+    return 1;
+}
+
+int32_t setParameters(ScanParameters& record) {
+    auto& s = scannerState;
+    const ResolutionChoice choice = chooseResolution(record.resolution, record.scanMode);
+    const ScanGeometry geometry = computeGeometry(record, choice);
+    // Refused before any device traffic: a following StartScan will not run.
+    s.parametersValid = 0;
+    if (!geometryAcceptable(record, geometry)) return 0;
+
+    readPositionSettings();
+    if (!recheckFirmware(record)) return 0;
+
+    if (record.scanMode == scanModeGray16 || record.scanMode == scanModeColor48) s.sampleBits = 16;
+    freeAllSlots();
+    record.resolution = roundResolution(record.resolution, record.scanMode);
+    if (s.mode1200) record.resolution = 600;
+    record.status = statusOk;
+
+    applyGeometry(geometry);
+    s.lineArtThreshold = record.lineArtThreshold;
+    s.scanOption = record.scanOption;
+    const int32_t gammaReady = chooseGamma(record);
+    applyMode(record.scanMode, geometry);
+    s.transparencyAdapter = isTransparencySource(record.lightSource) ? 1 : 0;
+    if (!gammaReady) return 0;  // out of memory for the default table
+    s.parametersValid = 1;
+    return s.lastResult;
+}
+
+int32_t getParameters(ParameterReport& record) {
+    const auto& s = scannerState;
+    record.status = statusOk;
+    record.xResolution = s.xResolution;
+    record.yResolution = s.yResolution;
+    record.rowBytes = s.rowBytes;
+    record.outputLines = s.outputLines;
+    return 1;
+}
+
+}  // namespace kr4v

@@ -1,0 +1,199 @@
+// StartScan: buffers, calibration, shading, window, AFE, exposure, start
+// command and the reader thread, in this order.
+#include <cstring>
+
+#include "calibration/afe_values.h"
+#include "calibration/calibration_run.h"
+#include "commands/command_types.h"
+#include "commands/scan_window_planner.h"
+#include "commands/scan_window_request.h"
+#include "commands/send_user_command.h"
+#include "commands/set_afe_gain.h"
+#include "commands/set_exposure_time.h"
+#include "commands/set_start_scan.h"
+#include "commands/wait_until_ready.h"
+#include "imaging/shading16.h"
+#include "imaging/shading8.h"
+#include "interface/reader_control.h"
+#include "interface/scan_buffers.h"
+#include "interface/scan_control.h"
+#include "interface/scanner_state.h"
+#include "platform/clock.h"
+
+namespace kr4v {
+
+namespace {
+
+constexpr uint16_t kShadingLines = 40;
+constexpr uint16_t kShadingLinesAdapter = 50;
+constexpr uint16_t kExposureStart = 4;
+constexpr uint8_t kAdapterMoveCommand = 0x74;
+constexpr uint8_t kColourArrangement = 5;
+constexpr uint16_t kHorizontalBase = 600;
+constexpr uint32_t kRawLineExtra = 10;
+
+bool isTwelveHundredScan() {
+    return scannerState.yResolution == 1200 && scannerState.xResolution == 600;
+}
+
+// Releases what this StartScan allocated when it cannot go on.
+int32_t abandonStart() {
+    releaseScanBuffers();
+    return 0;
+}
+
+uint16_t horizontalStart() {
+    const auto& s = scannerState;
+    return static_cast<uint16_t>(s.originX600 + (s.transparencyAdapter == 1 ? s.taLeftAdd : s.leftAdd));
+}
+
+ShadingRequest shadingRequest(uint16_t lineCount, uint16_t startPixel) {
+    const auto& s = scannerState;
+    ShadingRequest request;
+    request.device = s.controlHandle;
+    request.startLine = s.kStartY;
+    request.lineCount = lineCount;
+    request.mode = 1;
+    request.afe = {s.afeOffsetRed, s.afeGainRed, s.afeOffsetGreen, s.afeGainGreen, s.afeOffsetBlue, s.afeGainBlue};
+    request.resolutionX = s.xResolution;
+    request.resolutionY = s.xResolution;
+    request.startPixel = startPixel;
+    request.pixelCount = s.windowWidth600;
+    request.transparency = s.transparencyAdapter;
+    return request;
+}
+
+int32_t acquireShading(uint16_t lineCount, uint16_t startPixel) {
+    auto& s = scannerState;
+    const ShadingRequest request = shadingRequest(lineCount, startPixel);
+    if (s.sampleBits == 16) {
+        const ReferenceArrays refs{s.whiteRefRed.get(), s.blackRefRed.get(), s.whiteRefGreen.get(),
+                                   s.blackRefGreen.get(), s.whiteRefBlue.get(), s.blackRefBlue.get()};
+        return acquireShading16(request, s.channelLayout, s.sampleBits, refs);
+    }
+    return acquireShading8(request, s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue);
+}
+
+int16_t verticalStart() {
+    const auto& s = scannerState;
+    int32_t y = 0;
+    if (s.skipShading != 0) {
+        y = s.kStartY;
+    } else if (isTwelveHundredScan()) {
+        y = s.originY + 2 * s.topAdd;
+    } else {
+        y = s.originY + s.topAdd;
+    }
+    const auto y16 = static_cast<int16_t>(y);
+    return y16 < 0 ? int16_t{0} : y16;
+}
+
+// Moves the transparency adapter into place: the distance from the adapter's
+// calibration position to the window, never negative.
+void moveAdapter(uint16_t lineCount) {
+    const auto& s = scannerState;
+    int32_t distance = 0;
+    if (isTwelveHundredScan()) {
+        distance = s.originY + 2 * (s.taTopAdd - s.taKStartY - lineCount);
+    } else {
+        distance = s.originY + s.taTopAdd - s.taKStartY - lineCount;
+    }
+    auto d16 = static_cast<int16_t>(distance);
+    if (d16 < 0) d16 = 0;
+    uint8_t buffer[64] = {};
+    buffer[0] = static_cast<uint8_t>(d16 & 0xFF);
+    buffer[1] = static_cast<uint8_t>((d16 >> 8) & 0xFF);
+    ProcessCommandSendUserCommand(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kAdapterMoveCommand,
+                                  buffer, 64, buffer, 64);
+    platform::sleepMs(kCarriagePauseMs);
+}
+
+void planWindow() {
+    auto& s = scannerState;
+    planScanWindow(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kColourArrangement, 0, s.channelLayout,
+                   kHorizontalBase, s.verticalBaseDpi, s.xResolution, s.yResolution, s.windowWidth600,
+                   s.windowHeight, &s.sensorPixels, &s.linesToMove, &s.rawLinePixels, &s.rawLineCount,
+                   s.lineOrder.data());
+}
+
+int32_t programWindow(uint16_t startX, int32_t startY) {
+    auto& s = scannerState;
+    const auto kind16 = static_cast<uint8_t>(s.deviceKind);
+    return setScanWindow(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, startX,
+                         static_cast<uint16_t>(startY), s.sensorPixels, s.linesToMove, s.xResolution,
+                         s.rawLinePixels, static_cast<uint16_t>(s.rawLineCount + 4), s.channelLayout,
+                         s.sampleBits, 0, 0, 0, s.scanOption, kind16, 1, 0, 0, 1, 0, s.resolutionModeBit, 0,
+                         s.taWindowFlag, 0, 0, s.yResolution, 16, 0, 600, s.verticalBaseDpi, 0);
+}
+
+int32_t programExposure() {
+    const auto& s = scannerState;
+    return ProcessCommandSetExposureTime(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kExposureStart,
+                                         s.calibratedExposureRed, kExposureStart, s.calibratedExposureGreen,
+                                         kExposureStart, s.calibratedExposureBlue);
+}
+
+// Steps up to the shading acquisition. Returns 0 when the scan cannot go on.
+int32_t prepareAndCalibrate(StartScanRecord& record) {
+    auto& s = scannerState;
+    if (!prepareScanBuffers()) return 0;  // nothing else changed
+    s.progressCallback = record.progressCallback;
+    std::memset(s.lineStore.get(), 0, 4);
+    s.scanFailed.store(0);
+    if (s.sampleBits == 16 && !allocateReferences()) return abandonStart();
+
+    waitUntilReady(s.controlHandle);
+    if (s.calibrationNeeded == 1 || s.testModeEntered == 1) {
+        s.lastResult = runCalibration(s.controlHandle, s.kStartY);
+        s.calibrationNeeded = 0;
+    }
+    if (s.lastResult == 0) return abandonStart();
+    return 1;
+}
+
+}  // namespace
+
+int32_t startScan(StartScanRecord& record) {
+    auto& s = scannerState;
+    record.status = statusScanStarted;
+    // A scan still running (no StopScan since the last start) is ended first,
+    // so its reader and buffers are not lost.
+    stopRunningScan();
+    if (!s.parametersValid) return 0;
+    if (!prepareAndCalibrate(record)) return 0;
+
+    uint16_t lineCount = s.transparencyAdapter == 1 ? kShadingLinesAdapter : kShadingLines;
+    if (s.transparencyAdapter == 1) s.lastResult = runCalibration(s.controlHandle, s.taKStartY);
+    const uint16_t startX = horizontalStart();
+    if (s.skipShading != 1) {
+        s.lastResult = acquireShading(lineCount, startX);
+        if (s.lastResult == 0) return abandonStart();
+    }
+
+    s.rawLineCount = static_cast<uint16_t>(s.rawLineCount + kRawLineExtra);
+    planWindow();
+    const int16_t startY = verticalStart();
+    if (s.transparencyAdapter == 1) moveAdapter(lineCount);
+    s.taWindowFlag = s.transparencyAdapter;
+    s.sensorPixels = static_cast<uint16_t>((s.sensorPixels + 63) / 64 * 64);
+    if (isTwelveHundredScan()) {
+        lineCount = static_cast<uint16_t>(lineCount * 2);
+        s.kStartY = static_cast<uint16_t>(s.kStartY * 2);
+    }
+    s.lastResult = programWindow(startX, int32_t{startY} - lineCount - s.kStartY);
+    s.lastResult = setAfeOffsetsAndGains(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, s.afeOffsetRed,
+                                         s.afeGainRed, s.afeOffsetGreen, s.afeGainGreen, s.afeOffsetBlue,
+                                         s.afeGainBlue);
+    s.lastResult = programExposure();
+    s.stopRequested.store(0);
+    s.lastResult = waitUntilReady(s.controlHandle);
+    s.lastResult = ProcessCommandSetStartScan(nullptr, kMessagesOff, s.controlHandle, s.deviceKind);
+    s.rowsConverted = 0;
+    if (!startReaderThread()) {
+        s.scanFailed.store(1);
+        return abandonStart();
+    }
+    return s.lastResult;
+}
+
+}  // namespace kr4v

@@ -1,0 +1,74 @@
+#include <cstring>
+
+#include "commands/command_types.h"
+#include "commands/misc_control.h"
+#include "interface/connection.h"
+#include "interface/device_services.h"
+#include "interface/firmware_check.h"
+#include "interface/scanner_state.h"
+#include "interface/test_entry.h"
+
+namespace kr4v {
+
+namespace {
+
+constexpr uint8_t kTestModeCommand = 0x25;
+
+// Opens a connection for the request when none is open. Returns 0 when no
+// scanner could be opened; *openedHere = 1 when this call opened it.
+int32_t ensureConnection(int32_t* openedHere) {
+    auto& s = scannerState;
+    *openedHere = 0;
+    if (s.controlHandle != platform::kInvalidHandle) return 1;
+    int32_t opened = 0;
+    if (openFirstScanner(&opened) == 0 || !opened) return 0;
+    *openedHere = 1;
+    // The driver flag is neither read nor set here.
+    s.lastResult = downloadFirmware(s.controlHandle);
+    return 1;
+}
+
+void sendTestMode(uint8_t value) {
+    auto& s = scannerState;
+    s.requestScratch[0] = value;
+    s.lastResult = ProcessCommandMiscControl(nullptr, kMessagesOff, s.controlHandle, s.deviceKind,
+                                             kTestModeCommand, s.requestScratch.data(), s.requestScratch.data());
+}
+
+}  // namespace
+
+int32_t testEntry(uint32_t request, void* data) {
+    auto& s = scannerState;
+    s.testModeEntered = 1;
+    int32_t openedHere = 0;
+    if (!ensureConnection(&openedHere)) return 0;
+
+    switch (static_cast<uint16_t>(request)) {
+        case kRequestReady: return 1;
+        case kRequestBusy: return queryBusy() == 0 ? 1 : 0;
+        case kRequestTestModeOff: sendTestMode(0); break;
+        case kRequestTestModeOn:
+            sendTestMode(3);
+            s.lastResult = 1;
+            break;
+        case kRequestKeys: {
+            const uint8_t key = queryKeys();
+            if (data) *static_cast<uint8_t*>(data) = key;
+            break;
+        }
+        case kRequestSkipShading:
+            if (data) std::memcpy(&s.skipShading, data, sizeof s.skipShading);
+            break;
+        case kRequestDirectRead:
+            if (data) {
+                s.directReadPace = *static_cast<const int8_t*>(data);
+                s.directReadMode = 1;
+            }
+            break;
+        default: break;
+    }
+    if (openedHere) closeControlHandle();
+    return s.lastResult;
+}
+
+}  // namespace kr4v
