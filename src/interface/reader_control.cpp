@@ -1,9 +1,11 @@
 #include "interface/reader_control.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 
-#include "imaging/slot_wait.h"
+#include "imaging/line_slots.h"
+#include "imaging/reader_activity.h"
 #include "interface/scanner_state.h"
 #include "platform/clock.h"
 
@@ -36,14 +38,6 @@ void cancelReaderReads() {
     }
 }
 
-// Wakes both sides of every slot hand-off so they see the stop at once.
-void wakeSlotWaiters() {
-    auto& s = scannerState;
-    for (auto* ring : {&s.slotFreeRed, &s.slotFreeGreen, &s.slotFreeBlue}) {
-        for (auto& state : *ring) wakeWaiters(state);
-    }
-}
-
 uint32_t threadNumber(const std::thread& thread) {
     return static_cast<uint32_t>(std::hash<std::thread::id>{}(thread.get_id()));
 }
@@ -57,12 +51,13 @@ int32_t startReaderThread() {
     auto life = std::make_shared<ReaderLife>();
     std::shared_ptr<uint8_t[]> store = s.lineStore;
     const ReaderProc proc = s.readerProc;
-    s.readerActive.store(1, std::memory_order_release);
+    markReaderStarting();
     try {
         s.readerThread = std::thread([life, store, proc]() mutable {
             if (proc) proc();
+            // The reader clears it itself; a reader that never ran must too.
             scannerState.readerActive.store(0, std::memory_order_release);
-            wakeSlotWaiters();
+            wakeAllSlotWaiters();
             store.reset();
             std::lock_guard guard(life->lock);
             life->done = true;
@@ -80,7 +75,7 @@ int32_t startReaderThread() {
 int32_t endReaderThread() {
     auto& s = scannerState;
     if (!s.readerThread.joinable()) return 1;
-    wakeSlotWaiters();
+    wakeAllSlotWaiters();
     bool ended = waitForReaderEnd(*s.readerLife, kReaderEndWaitMs);
     if (!ended) {
         cancelReaderReads();

@@ -1,6 +1,7 @@
 #include "interface/scan_parameters.h"
 
 #include "calibration/settings_file.h"
+#include "imaging/line_slots.h"
 #include "interface/connection.h"
 #include "interface/default_gamma.h"
 #include "interface/firmware_check.h"
@@ -11,13 +12,6 @@
 namespace kr4v {
 
 namespace {
-
-void freeAllSlots() {
-    auto& s = scannerState;
-    for (auto* ring : {&s.slotFreeRed, &s.slotFreeGreen, &s.slotFreeBlue}) {
-        for (auto& state : *ring) state.store(1, std::memory_order_release);
-    }
-}
 
 void applyGeometry(const ScanGeometry& g) {
     auto& s = scannerState;
