@@ -1,0 +1,97 @@
+#include "png_image_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <span>
+
+#include "sample_order.h"
+
+namespace kr4v::tool {
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+png_uint_32 pixelsPerMetre(double dpi) {
+    return static_cast<png_uint_32>(std::lround(dpi / kMetresPerInch));
+}
+
+int colourType(PixelKind kind) {
+    return kind == PixelKind::color ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+}
+
+}  // namespace
+
+PngImageWriter::PngImageWriter(FILE* stream) : stream_(stream) {
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngImageWriter::onError,
+                                   &PngImageWriter::onWarning);
+    if (png_ != nullptr) info_ = png_create_info_struct(png_);
+}
+
+PngImageWriter::~PngImageWriter() {
+    if (png_ != nullptr) png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
+}
+
+void PngImageWriter::onError(png_structp png, png_const_charp message) {
+    auto* self = static_cast<PngImageWriter*>(png_get_error_ptr(png));
+    std::snprintf(self->message_, sizeof self->message_, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void PngImageWriter::onWarning(png_structp, png_const_charp) {}
+
+bool PngImageWriter::begin(const ImageSpec& spec) {
+    if (png_ == nullptr || info_ == nullptr) return fail("cannot set up the PNG writer");
+    spec_ = spec;
+    scratch_.resize(spec.rowBytes());
+    return writeHeader() || fail(std::string("PNG: ") + message_);
+}
+
+bool PngImageWriter::writeHeader() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_init_io(png_, stream_);
+    png_set_IHDR(png_, info_, spec_.width, spec_.height, spec_.bitsPerSample,
+                 colourType(spec_.kind), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png_, info_, pixelsPerMetre(spec_.xDpi), pixelsPerMetre(spec_.yDpi),
+                 PNG_RESOLUTION_METER);
+    png_write_info(png_, info_);
+    return true;
+}
+
+const uint8_t* PngImageWriter::prepareRow(const uint8_t* row) {
+    const std::span<const uint8_t> in(row, scratch_.size());
+    if (spec_.kind == PixelKind::lineArt) {
+        // 1-bit grey: 0 is black.
+        invertBits(in, scratch_);
+        return scratch_.data();
+    }
+    if (spec_.bitsPerSample == 16) {
+        littleToBigEndian16(in, scratch_);
+        return scratch_.data();
+    }
+    return row;
+}
+
+bool PngImageWriter::writeRow(const uint8_t* row) {
+    return writePreparedRow(prepareRow(row)) || fail(std::string("PNG: ") + message_);
+}
+
+bool PngImageWriter::writePreparedRow(const uint8_t* row) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_write_row(png_, row);
+    return true;
+}
+
+bool PngImageWriter::finish() {
+    if (!writeEnd()) return fail(std::string("PNG: ") + message_);
+    return std::fflush(stream_) == 0 || fail(std::string("write failed: ") + std::strerror(errno));
+}
+
+bool PngImageWriter::writeEnd() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_write_end(png_, info_);
+    return true;
+}
+
+}  // namespace kr4v::tool

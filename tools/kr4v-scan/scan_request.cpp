@@ -1,0 +1,77 @@
+#include "scan_request.h"
+
+namespace kr4v::tool {
+
+namespace {
+// Light source values of the scan parameters.
+constexpr uint8_t kReflective = 0;
+constexpr uint8_t kTransparencyAdapter = 1;
+}  // namespace
+
+uint16_t scanModeFor(ColourMode mode, int depth) {
+    switch (mode) {
+        case ColourMode::lineArt: return scanModeLineArt;
+        case ColourMode::gray: return depth == 16 ? scanModeGray16 : scanModeGray8;
+        case ColourMode::color: return depth == 16 ? scanModeColor48 : scanModeColor24;
+    }
+    return scanModeColor24;
+}
+
+int gammaSampleBits(ColourMode mode, int depth) { return mode == ColourMode::lineArt ? 0 : depth; }
+
+bool checkScanOptions(const ScanOptions& options, std::string& error) {
+    if (options.mode == ColourMode::lineArt && options.depthGiven) {
+        error = "line art has a depth of 1 bit; --depth applies to gray and color";
+        return false;
+    }
+    if (options.mode == ColourMode::lineArt && (options.gamma || !options.gammaTableFile.empty())) {
+        error = "line art takes no gamma; use --threshold";
+        return false;
+    }
+    if ((options.virtualGiven || !options.document.empty()) && options.device == DeviceChoice::scanner) {
+        error = "--virtual and --document need the virtual scanner, not --device scanner";
+        return false;
+    }
+    return true;
+}
+
+ScanParameters makeScanParameters(const ScanOptions& options, const Window300& window,
+                                  const uint16_t* gammaTable) {
+    ScanParameters record{};
+    record.left = window.left;
+    record.top = window.top;
+    record.right = window.right;
+    record.bottom = window.bottom;
+    record.resolution = static_cast<uint16_t>(options.resolution);
+    record.scanMode = scanModeFor(options.mode, options.depth);
+    record.lineArtThreshold = static_cast<uint16_t>(options.threshold);
+    record.lightSource = options.transparency ? kTransparencyAdapter : kReflective;
+    record.gammaTable = options.mode == ColourMode::lineArt ? nullptr : gammaTable;
+    return record;
+}
+
+ImageSpec imageSpecFor(ColourMode mode, int depth, const ParameterReport& report) {
+    ImageSpec spec;
+    spec.height = report.outputLines;
+    spec.xDpi = report.xResolution;
+    spec.yDpi = report.yResolution;
+    switch (mode) {
+        case ColourMode::lineArt:
+            spec.kind = PixelKind::lineArt;
+            spec.bitsPerSample = 1;
+            break;
+        case ColourMode::gray:
+            spec.kind = PixelKind::gray;
+            spec.bitsPerSample = depth;
+            break;
+        case ColourMode::color:
+            spec.kind = PixelKind::color;
+            spec.bitsPerSample = depth;
+            break;
+    }
+    const uint32_t bitsPerPixel = static_cast<uint32_t>(spec.channels() * spec.bitsPerSample);
+    spec.width = static_cast<uint32_t>(uint64_t{report.rowBytes} * 8 / bitsPerPixel);
+    return spec;
+}
+
+}  // namespace kr4v::tool

@@ -1,0 +1,89 @@
+#include "scan_run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "interrupt_guard.h"
+
+namespace kr4v::tool {
+
+namespace {
+
+// Rows are pulled in blocks of about this size, and never more rows than
+// the driver reports progress for in one call, so a cancel lands within a
+// block.
+constexpr uint32_t kBlockBytes = 1u << 20;
+constexpr uint32_t kMaxRowsPerBlock = 100;
+constexpr uint16_t kColourOrderRgb = 0;
+
+ScanRun* activeRun = nullptr;
+
+}  // namespace
+
+ScanRun::ScanRun(const ParameterReport& report, ImageWriter& writer, ProgressBar& progress)
+    : report_(report), writer_(writer), progress_(progress) {}
+
+ScanRun::~ScanRun() { stop(); }
+
+uint16_t ScanRun::rowsPerBlock(uint32_t rowBytes) {
+    const uint32_t rows = rowBytes == 0 ? kMaxRowsPerBlock : kBlockBytes / rowBytes;
+    return static_cast<uint16_t>(std::clamp<uint32_t>(rows, 1, kMaxRowsPerBlock));
+}
+
+ScanOutcome ScanRun::run() {
+    if (!start()) return ScanOutcome::startFailed;
+    const ScanOutcome outcome = readAll();
+    stop();
+    return outcome;
+}
+
+int32_t ScanRun::onProgress(uint32_t rowsInCall) {
+    if (InterruptGuard::requested()) return 0;
+    if (activeRun != nullptr) activeRun->progress_.update(activeRun->rowsDone_ + rowsInCall);
+    return 1;
+}
+
+bool ScanRun::start() {
+    StartScanRecord record{};
+    record.progressCallback = &ScanRun::onProgress;
+    activeRun = this;
+    // The reader may be running even when the start command failed, so the
+    // scan is stopped whatever StartScan answers.
+    started_ = true;
+    return StartScan(&record) == 1;
+}
+
+ScanOutcome ScanRun::readAll() {
+    const uint16_t blockRows = rowsPerBlock(report_.rowBytes);
+    const auto buffer = std::make_unique<uint8_t[]>(size_t{blockRows} * report_.rowBytes);
+    while (rowsDone_ < report_.outputLines) {
+        if (InterruptGuard::requested()) return ScanOutcome::cancelled;
+        ReadDataRecord record{};
+        record.colourOrder = kColourOrderRgb;
+        record.rowsWanted = static_cast<uint16_t>(std::min<uint32_t>(blockRows, report_.outputLines - rowsDone_));
+        record.buffer = buffer.get();
+        const int32_t result = ReadScannedData(&record);
+        if (record.status == statusCancelled) return ScanOutcome::cancelled;
+        if (result != 1 || record.status != statusOk || record.rowsDelivered != record.rowsWanted) {
+            return ScanOutcome::scanFailed;
+        }
+        for (uint16_t row = 0; row < record.rowsDelivered; ++row) {
+            if (!writer_.writeRow(buffer.get() + size_t{row} * report_.rowBytes)) return ScanOutcome::writeFailed;
+        }
+        rowsDone_ += record.rowsDelivered;
+        progress_.update(rowsDone_);
+    }
+    return ScanOutcome::done;
+}
+
+void ScanRun::stop() {
+    if (activeRun == this) activeRun = nullptr;
+    if (!started_) return;
+    started_ = false;
+    StatusRecord stopRecord{};
+    StopScan(&stopRecord);
+    StatusRecord homeRecord{};
+    CarriageHome(&homeRecord);
+}
+
+}  // namespace kr4v::tool
