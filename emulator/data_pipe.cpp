@@ -1,0 +1,146 @@
+#include "emulator/data_pipe.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kr4v::virt {
+
+namespace {
+
+// Paced, the scanner holds at most this much unread data; past it the
+// carriage waits for the host, as a real scanner's buffer would make it.
+constexpr size_t kPacedBufferBytes = 1u << 20;
+
+size_t buffered(const DataPipe& pipe) { return pipe.fifo.size() - pipe.fifoHead; }
+
+void compact(DataPipe& pipe) {
+    if (pipe.fifoHead == 0) return;
+    if (pipe.fifoHead == pipe.fifo.size()) {
+        pipe.fifo.clear();
+        pipe.fifoHead = 0;
+    } else if (pipe.fifoHead > (256u << 10) && pipe.fifoHead * 2 > pipe.fifo.size()) {
+        pipe.fifo.erase(pipe.fifo.begin(), pipe.fifo.begin() + static_cast<std::ptrdiff_t>(pipe.fifoHead));
+        pipe.fifoHead = 0;
+    }
+}
+
+Light lampLight(const Core& core, const ScanWindow& window) {
+    if (window.adapterLamp()) return core.options.adapter ? Light::TransparencyLamp : Light::Off;
+    // A reference capture at the adapter's calibration position is lit by the
+    // adapter's lamp panel; everywhere else the LEDs light the document.
+    const double start = double(window.startLine) * 600.0 / window.verticalBase();
+    const bool atAdapter = start >= Geometry::kAdapterCalibrationFirstLine &&
+                           start <= Geometry::kAdapterCalibrationLastLine;
+    return core.options.adapter && atAdapter ? Light::TransparencyLamp : Light::Leds;
+}
+
+void produceOne(Core& core) {
+    DataPipe& pipe = core.pipe;
+    const double line = pipe.stream->nextLine600();
+    pipe.stream->produceLine(pipe.fifo);
+    core.carriage.placeAt(line, core.now());
+}
+
+void finish(Core& core, kr4v_bulk_read* read, bool ok, uint32_t transferred, bool cancelled,
+            Completions& done) {
+    core.readRecord.push_back({read->length, transferred, ok, cancelled});
+    done.push_back({read, ok ? 1 : 0, transferred});
+}
+
+}  // namespace
+
+bool prepareStream(Core& core) {
+    if (!core.registers.window) return false;
+    DataPipe& pipe = core.pipe;
+    StreamSettings settings;
+    settings.afe = core.registers.afe;
+    settings.exposure = core.registers.exposure;
+    settings.lampLight = lampLight(core, *core.registers.window);
+    settings.arrangement = core.options.arrangement;
+    pipe.stream = std::make_unique<ScanStream>(*core.registers.window, settings, *core.scene, &core.lineSerial);
+    pipe.streaming = false;
+    pipe.fifo.clear();
+    pipe.fifoHead = 0;
+    pipe.delivered = 0;
+    const uint64_t now = core.now();
+    pipe.arrivalMs = now + core.carriage.moveTo(pipe.stream->startLine600(), now);
+    return true;
+}
+
+bool startStreaming(Core& core, Completions& done) {
+    DataPipe& pipe = core.pipe;
+    if (!pipe.stream) return false;
+    if (!pipe.streaming) {
+        pipe.streaming = true;
+        pipe.nextLineDueUs = std::max(core.now(), pipe.arrivalMs) * 1000;
+    }
+    serviceReads(core, done);
+    return true;
+}
+
+void discardStream(Core& core) {
+    DataPipe& pipe = core.pipe;
+    pipe.stream.reset();
+    pipe.streaming = false;
+    pipe.fifo.clear();
+    pipe.fifoHead = 0;
+    pipe.delivered = 0;
+    core.carriage.moveTo(Geometry::kHomeLine, core.now());
+}
+
+void queueRead(Core& core, kr4v_bulk_read* read, Completions& done) {
+    core.pipe.pending.push_back(read);
+    serviceReads(core, done);
+}
+
+bool withdrawRead(Core& core, kr4v_bulk_read* read, Completions& done) {
+    auto& pending = core.pipe.pending;
+    const auto it = std::find(pending.begin(), pending.end(), read);
+    if (it == pending.end()) return false;
+    pending.erase(it);
+    finish(core, read, false, 0, true, done);
+    return true;
+}
+
+void serviceReads(Core& core, Completions& done) {
+    DataPipe& pipe = core.pipe;
+    while (!pipe.pending.empty() && pipe.streaming && pipe.stream) {
+        kr4v_bulk_read* read = pipe.pending.front();
+        const size_t wanted = read->length;
+        if (!core.options.paced) {
+            while (buffered(pipe) < wanted && !pipe.stream->complete()) produceOne(core);
+        }
+        const size_t available = buffered(pipe);
+        if (available < wanted && !pipe.stream->complete()) break;
+        const size_t count = std::min(wanted, available);
+        if (count > 0) std::memcpy(read->buffer, pipe.fifo.data() + pipe.fifoHead, count);
+        pipe.fifoHead += count;
+        pipe.delivered += count;
+        pipe.pending.pop_front();
+        finish(core, read, true, static_cast<uint32_t>(count), false, done);
+        compact(pipe);
+    }
+}
+
+bool produceDueLines(Core& core) {
+    DataPipe& pipe = core.pipe;
+    if (!pipe.streaming || !pipe.stream || pipe.stream->complete()) return false;
+    const uint64_t nowUs = core.now() * 1000;
+    if (buffered(pipe) >= kPacedBufferBytes) {
+        // Stalled on a full buffer: the time waiting does not count as lines.
+        pipe.nextLineDueUs = std::max(pipe.nextLineDueUs, nowUs);
+        return true;
+    }
+    while (!pipe.stream->complete() && nowUs >= pipe.nextLineDueUs && buffered(pipe) < kPacedBufferBytes) {
+        const uint64_t onTimeUs = uint64_t(pipe.stream->nextOnTime()) * core.options.exposureUnitNs / 1000;
+        produceOne(core);
+        pipe.nextLineDueUs += std::max<uint64_t>(onTimeUs, core.options.minLineUs);
+    }
+    return !pipe.stream->complete();
+}
+
+void completeReads(const Completions& done) {
+    for (const Completion& c : done) kr4v_port_complete_read(c.read, c.ok, c.transferred);
+}
+
+}  // namespace kr4v::virt

@@ -1,0 +1,105 @@
+#include "emulator/scan_stream.h"
+
+namespace kr4v::virt {
+
+namespace {
+
+constexpr std::array<std::array<int, 3>, 6> kPlaneOrders{{
+    {3, 2, 1},
+    {3, 1, 2},
+    {2, 3, 1},
+    {2, 1, 3},
+    {1, 3, 2},
+    {1, 2, 3},
+}};
+
+// Colour code 3 red, 2 green, 1 blue to the scene's colour 0 red, 1 green, 2 blue.
+int sceneColour(int code) { return 3 - code; }
+
+}  // namespace
+
+std::array<int, 3> planeColourCodes(int arrangement) {
+    return kPlaneOrders[arrangement >= 0 && arrangement < 5 ? arrangement : 5];
+}
+
+ScanStream::ScanStream(const ScanWindow& window, const StreamSettings& settings, const Scene& scene,
+                       uint64_t* serial)
+    : window_(window),
+      settings_(settings),
+      scene_(scene),
+      serial_(serial),
+      sensorPixels_(horizontalSamplePixels(window.startPixel, window.xResolution, window.samplesPerLine())),
+      samples_(window.samplesPerLine()),
+      vertical_(window.yResolution, window.verticalBase()) {}
+
+int ScanStream::colourOfPlane(uint32_t plane) const {
+    if (window_.planes() == 3) return sceneColour(planeColourCodes(settings_.arrangement)[plane]);
+    return sceneColour(window_.layout == 1 ? 1 : 2);
+}
+
+uint16_t ScanStream::onTime(int colour) const {
+    const uint16_t start = settings_.exposure[2 * colour];
+    const uint16_t stop = settings_.exposure[2 * colour + 1];
+    return stop > start ? uint16_t(stop - start) : 0;
+}
+
+uint32_t ScanStream::nextOnTime() const {
+    return onTime(colourOfPlane(planeLine_ % window_.planes()));
+}
+
+double ScanStream::startLine600() const {
+    return double(window_.startLine) * 600.0 / window_.verticalBase();
+}
+
+double ScanStream::nextLine600() {
+    if (!rowPlaced_) {
+        rowLine_ = vertical_.next();
+        rowPlaced_ = true;
+    }
+    return double(uint32_t(window_.startLine) + rowLine_) * 600.0 / window_.verticalBase();
+}
+
+bool ScanStream::produceLine(std::vector<uint8_t>& out) {
+    if (complete()) return false;
+    const uint32_t planes = window_.planes();
+    const uint32_t row = planeLine_ / planes;
+    const uint32_t plane = planeLine_ % planes;
+    const int colour = colourOfPlane(plane);
+    const bool wide = window_.sampleBytes() == 2;
+    const uint32_t count = window_.samplesPerLine();
+
+    LineRequest request;
+    request.colour = colour;
+    request.line600 = nextLine600();
+    request.exposure = onTime(colour);
+    request.afeOffset = settings_.afe[2 * colour];
+    request.afeGain = settings_.afe[2 * colour + 1];
+    request.light = window_.lampsOff() ? Light::Off : settings_.lampLight;
+    request.sensorPixels = sensorPixels_.data();
+    request.count = count;
+    request.sixteenBit = wide;
+    request.serial = (*serial_)++;
+
+    if (scene_.patternMode()) {
+        for (uint32_t k = 0; k < count; ++k) samples_[k] = Scene::patternValue(row, colour, k, wide);
+    } else {
+        scene_.sampleLine(request, samples_.data());
+    }
+
+    const size_t at = out.size();
+    out.resize(at + window_.lineBytes);
+    uint8_t* bytes = out.data() + at;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (wide) {
+            bytes[2 * k] = uint8_t(samples_[k]);
+            bytes[2 * k + 1] = uint8_t(samples_[k] >> 8);
+        } else {
+            bytes[k] = uint8_t(samples_[k]);
+        }
+    }
+    ++planeLine_;
+    if (planeLine_ % planes == 0) rowPlaced_ = false;
+    return true;
+}
+
+}  // namespace kr4v::virt
