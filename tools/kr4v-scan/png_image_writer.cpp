@@ -60,12 +60,9 @@ bool PngImageWriter::writeHeader() {
 }
 
 const uint8_t* PngImageWriter::prepareRow(const uint8_t* row) {
+    // Line art goes in as it stands: in 1-bit PNG grey a set bit is white,
+    // as in the driver's rows.
     const std::span<const uint8_t> in(row, scratch_.size());
-    if (spec_.kind == PixelKind::lineArt) {
-        // 1-bit grey: 0 is black.
-        invertBits(in, scratch_);
-        return scratch_.data();
-    }
     if (spec_.bitsPerSample == 16) {
         littleToBigEndian16(in, scratch_);
         return scratch_.data();
