@@ -202,12 +202,18 @@ bool ScriptedDevice::answer(const ControlCall& call, Frame& response) {
     return true;
 }
 
-uint32_t ScriptedDevice::fillFromStream(kr4v_bulk_read* read, uint32_t wanted) {
-    const size_t left = stream_.size() - streamPosition_;
-    const uint32_t count = static_cast<uint32_t>(std::min<size_t>({wanted, left, read->length}));
-    if (count != 0) std::memcpy(read->buffer, stream_.data() + streamPosition_, count);
-    streamPosition_ += count;
-    return count;
+size_t ScriptedDevice::reserveStream(uint32_t wanted, uint32_t* available) {
+    const size_t offset = streamPosition_;
+    *available = static_cast<uint32_t>(std::min<size_t>(wanted, stream_.size() - offset));
+    streamPosition_ += *available;
+    return offset;
+}
+
+void ScriptedDevice::fillFromStream(kr4v_bulk_read* read, size_t offset, uint32_t count) {
+    // A stream replaced while the read was held may be shorter now.
+    if (offset >= stream_.size()) return;
+    count = static_cast<uint32_t>(std::min<size_t>(count, stream_.size() - offset));
+    if (count != 0) std::memcpy(read->buffer, stream_.data() + offset, count);
 }
 
 // Reads complete here, on the submitting thread, once this device's own lock
@@ -224,19 +230,18 @@ int ScriptedDevice::submitRead(void* ctx, kr4v_bulk_read* read) {
         if (auto it = self->readOverrides_.find(index); it != self->readOverrides_.end()) {
             action = it->second;
         }
-        switch (action.outcome) {
-            case ReadOutcome::Hold:
-                self->held_.push_back(read);
+        if (action.outcome == ReadOutcome::Fail) {
+            ok = 0;
+        } else {
+            const uint32_t wanted = action.outcome == ReadOutcome::Short
+                                        ? std::min(action.transferred, read->length)
+                                        : read->length;
+            const size_t offset = self->reserveStream(wanted, &transferred);
+            if (action.outcome == ReadOutcome::Hold) {
+                self->held_.push_back({read, offset, transferred});
                 return 1;
-            case ReadOutcome::Fail:
-                ok = 0;
-                break;
-            case ReadOutcome::Short:
-                transferred = self->fillFromStream(read, action.transferred);
-                break;
-            case ReadOutcome::Full:
-                transferred = self->fillFromStream(read, read->length);
-                break;
+            }
+            self->fillFromStream(read, offset, transferred);
         }
     }
     kr4v_port_complete_read(read, ok, transferred);
@@ -247,7 +252,8 @@ void ScriptedDevice::cancelRead(void* ctx, kr4v_bulk_read* read) {
     auto* self = static_cast<ScriptedDevice*>(ctx);
     {
         std::lock_guard guard(self->lock_);
-        auto it = std::find(self->held_.begin(), self->held_.end(), read);
+        auto it = std::find_if(self->held_.begin(), self->held_.end(),
+                               [read](const HeldRead& held) { return held.read == read; });
         if (it == self->held_.end()) return;
         self->held_.erase(it);
         ++self->cancelled_;
@@ -262,7 +268,10 @@ void ScriptedDevice::releaseHeldReads() {
     std::vector<std::pair<kr4v_bulk_read*, uint32_t>> done;
     {
         std::lock_guard guard(lock_);
-        for (kr4v_bulk_read* read : held_) done.emplace_back(read, fillFromStream(read, read->length));
+        for (const HeldRead& held : held_) {
+            fillFromStream(held.read, held.offset, held.count);
+            done.emplace_back(held.read, held.count);
+        }
         held_.clear();
     }
     for (auto& [read, transferred] : done) kr4v_port_complete_read(read, 1, transferred);

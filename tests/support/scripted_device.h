@@ -39,8 +39,10 @@ public:
 
     // What one bulk read does. Full: the stream's next bytes, as many as asked
     // (fewer when the stream runs out). Short: `transferred` bytes of the
-    // stream. Fail: completes failed with no data. Hold: stays in flight until
-    // cancelled or released with releaseHeldReads().
+    // stream. Fail: completes failed with no data. Hold: takes its bytes like
+    // Full but stays in flight until cancelled or released with
+    // releaseHeldReads(). Reads take their bytes in the order they are
+    // submitted, whatever order they complete in.
     enum class ReadOutcome { Full, Short, Fail, Hold };
     struct ReadOverride {
         ReadOutcome outcome = ReadOutcome::Full;
@@ -105,8 +107,18 @@ private:
     int onControl(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outLen,
                   uint32_t* returned);
     bool answer(const ControlCall& call, Frame& response);
-    // Fills `read` from the stream (locked); returns the bytes placed.
-    uint32_t fillFromStream(kr4v_bulk_read* read, uint32_t wanted);
+    // Takes the next `wanted` bytes of the stream for a read (locked): the
+    // stream is handed out in the order reads are submitted, whenever they
+    // complete. Returns the offset of the bytes taken.
+    size_t reserveStream(uint32_t wanted, uint32_t* available);
+    // Places the bytes taken at `offset` into the read's buffer (locked).
+    void fillFromStream(kr4v_bulk_read* read, size_t offset, uint32_t count);
+
+    struct HeldRead {
+        kr4v_bulk_read* read;
+        size_t offset;
+        uint32_t count;
+    };
 
     mutable std::mutex lock_;
     std::string name_;
@@ -132,7 +144,7 @@ private:
     size_t streamPosition_ = 0;
     std::map<size_t, ReadOverride> readOverrides_;
     std::vector<uint32_t> readLengths_;
-    std::vector<kr4v_bulk_read*> held_;
+    std::vector<HeldRead> held_;
     uint32_t cancelled_ = 0;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+// Common ground of the transport tests: a fresh ScannerState, the fake clock,
+// and the port counters seen relative to the start of a test.
+
+#include <gtest/gtest.h>
+
+#include "interface/scanner_state.h"
+#include "platform/clock.h"
+#include "platform/device_port.h"
+#include "transport/read_ring.h"
+
+namespace kr4v::testing {
+
+class TransportTest : public ::testing::Test {
+protected:
+    TransportTest() { resetScannerState(); }
+    ~TransportTest() override {
+        closeReadRing();
+        resetScannerState();
+    }
+
+    // Port operations made since the test began.
+    platform::PortCounters portDelta() const {
+        const platform::PortCounters now = platform::portCounters();
+        return {now.enumerations - start_.enumerations, now.opens - start_.opens,
+                now.closes - start_.closes, now.controls - start_.controls,
+                now.readsSubmitted - start_.readsSubmitted};
+    }
+    void restartPortDelta() { start_ = platform::portCounters(); }
+
+    platform::ScopedFakeClock fakeClock;
+
+private:
+    platform::PortCounters start_ = platform::portCounters();
+};
+
+}  // namespace kr4v::testing
