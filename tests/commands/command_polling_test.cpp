@@ -1,0 +1,109 @@
+// The routines that repeat: the ready poll and the start-data request (both
+// bounded at 30 s of library time), and the stop block with its pause.
+
+#include <gtest/gtest.h>
+
+#include "command_fixture.h"
+#include "commands/command_set.h"
+#include "platform/clock.h"
+
+namespace kr4v::testing {
+namespace {
+
+// An answer frame whose state byte (byte 3) is `state`.
+std::vector<uint8_t> stateAnswer(uint8_t state, uint8_t status = 0) { return {status, 0, 0, state}; }
+
+TEST_F(CommandFixture, ReadyPollRepeatsEvery100msWhileBusy) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> answers;
+        std::size_t polls;
+    };
+    const Case cases[] = {
+        {"ready at once", {stateAnswer(0)}, 1},
+        {"busy 3, busy 1, ready", {stateAnswer(3), stateAnswer(1), stateAnswer(0)}, 3},
+        {"state 2 is not busy", {stateAnswer(2)}, 1},
+        {"status byte is not examined", {stateAnswer(0, 2)}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedFakeClock clock;
+        device.clearControlCalls();
+        for (const auto& a : c.answers) device.queueAnswer(a);
+        const uint64_t start = platform::nowMs();
+        EXPECT_EQ(waitUntilReady(handle), 1);
+        EXPECT_EQ(platform::nowMs() - start, 100 * (c.polls - 1));
+        const auto frames = framesWritten();
+        ASSERT_EQ(frames.size(), c.polls);
+        for (const auto& f : frames) EXPECT_EQ(f, frameOf({0x17, 1}));
+    }
+}
+
+TEST_F(CommandFixture, ReadyPollGivesUpOnAScannerThatStaysBusy) {
+    platform::ScopedFakeClock clock;
+    device.setResponder([](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame& f) {
+        f[3] = 1;
+        return true;
+    });
+    const uint64_t start = platform::nowMs();
+    EXPECT_EQ(waitUntilReady(handle), 0);
+    const uint64_t waited = platform::nowMs() - start;
+    EXPECT_GE(waited, kReadyGiveUpMs);
+    EXPECT_LT(waited, kReadyGiveUpMs + kReadyPollMs);
+}
+
+TEST_F(CommandFixture, ReadyPollEndsWhenTheExchangeFails) {
+    platform::ScopedFakeClock clock;
+    device.queueAnswer(stateAnswer(1));
+    device.failControlCall(3);  // the read of the second poll
+    EXPECT_EQ(waitUntilReady(handle), 0);
+    EXPECT_EQ(framesWritten().size(), 2u);
+}
+
+TEST_F(CommandFixture, StartDataRepeatsUntilAcceptedWithoutMessages) {
+    platform::ScopedFakeClock clock;
+    device.queueStatus(2, 2);
+    int owner = 0;
+    EXPECT_EQ(startDataCommand(&owner, handle, 4), 1);
+    const auto frames = framesWritten();
+    ASSERT_EQ(frames.size(), 3u);
+    for (const auto& f : frames) EXPECT_EQ(f, frameOf({0x35, 1}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CommandFixture, StartDataGivesUpOnAScannerThatKeepsRefusing) {
+    platform::ScopedFakeClock clock;
+    device.setResponder([](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame& f) {
+        f[0] = 2;
+        return true;
+    });
+    const uint64_t start = platform::nowMs();
+    EXPECT_EQ(startDataCommand(nullptr, handle, 4), 0);
+    const uint64_t waited = platform::nowMs() - start;
+    EXPECT_GE(waited, kStartDataGiveUpMs);
+    EXPECT_LT(waited, kStartDataGiveUpMs + 100);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CommandFixture, StartDataGivesUpWhenTheScannerIsGone) {
+    platform::ScopedFakeClock clock;
+    device.failControlCode(kCommandWrite);
+    EXPECT_EQ(startDataCommand(nullptr, handle, 4), 0);
+}
+
+TEST_F(CommandFixture, StopBlockPausesThenSendsEightStopEntries) {
+    platform::ScopedFakeClock clock;
+    const uint64_t start = platform::nowMs();
+    EXPECT_EQ(sendStopBlock(handle), 1);
+    EXPECT_EQ(platform::nowMs() - start, 100u);
+    std::vector<uint8_t> block;
+    for (int i = 0; i < 8; ++i) block.insert(block.end(), {0x41, 1, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(onlyFrame(kBlockWrite), block);
+    EXPECT_EQ(scannerState.channelSelector, 0);
+
+    device.failControlCode(kBlockWrite);
+    EXPECT_EQ(sendStopBlock(handle), 0);
+}
+
+}  // namespace
+}  // namespace kr4v::testing
