@@ -1,0 +1,250 @@
+// Byte-in, byte-out tables of the row converters: line-art packing, colour
+// order, the 12-bit gamma index of 24-bit colour, the 16-bit reference
+// arithmetic and the random dither of 8-bit grey.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "imaging/color24_converter.h"
+#include "imaging/color48_converter.h"
+#include "imaging/dither_noise.h"
+#include "imaging/gray_converter.h"
+#include "imaging/line_art_converter.h"
+#include "imaging/nibble_blend.h"
+#include "scan_buffers_fixture.h"
+
+namespace kr4v::testing {
+namespace {
+
+class ConverterTest : public ScanBuffersTest {};
+
+struct LineArtCase {
+    const char* name;
+    std::vector<uint8_t> raw;  // 16 pixels
+    uint16_t threshold;
+    std::array<uint8_t, 2> expected;
+};
+
+TEST_F(ConverterTest, LineArtPacksFirstPixelIntoTheTopBit) {
+    const std::vector<uint8_t> alternating{200, 10, 200, 10, 200, 10, 200, 10,
+                                           10,  10, 10,  10, 10,  10, 10,  200};
+    const LineArtCase cases[] = {
+        {"all above", std::vector<uint8_t>(16, 0x81), 0x80, {0xFF, 0xFF}},
+        {"all at threshold", std::vector<uint8_t>(16, 0x80), 0x80, {0x00, 0x00}},
+        {"all below", std::vector<uint8_t>(16, 0x10), 0x80, {0x00, 0x00}},
+        {"first above only",
+         {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x80, {0x80, 0x00}},
+        {"bit order", alternating, 100, {0xAA, 0x01}},
+        {"threshold 255", std::vector<uint8_t>(16, 0xFF), 255, {0x00, 0x00}},
+        {"threshold above 255", std::vector<uint8_t>(16, 0xFF), 300, {0x00, 0x00}},
+    };
+    for (const LineArtCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareScan(kLineArt, 16, 1);
+        scannerState.lineArtThreshold = c.threshold;
+        parkMonoLine(0, c.raw);
+        std::array<uint8_t, 3> row{0xEE, 0xEE, 0xEE};
+        ASSERT_EQ(lineArtConverter(row.data()), 1);
+        EXPECT_EQ(row[0], c.expected[0]);
+        EXPECT_EQ(row[1], c.expected[1]);
+        EXPECT_EQ(row[2], 0xEE) << "wrote past the row";
+    }
+}
+
+TEST_F(ConverterTest, EightBitShadingUsesEachPixelsOwnMap) {
+    prepareScan(kGray8, 8, 1);
+    // Pixel i's map adds i, so the same raw value comes out differently per pixel.
+    for (uint32_t i = 0; i < 8; ++i) {
+        for (uint32_t v = 0; v < 256; ++v) {
+            scannerState.pixelMapGreen[i][v] = static_cast<uint8_t>(v + i);
+        }
+    }
+    parkMonoLine(0, std::vector<uint8_t>(8, 100));
+    std::vector<uint8_t> row(8);
+    ASSERT_EQ(grayConverter(row.data()), 1);
+    EXPECT_EQ(row, (std::vector<uint8_t>{100, 101, 102, 103, 104, 105, 106, 107}));
+}
+
+// 16-bit references of every pixel and colour: with black 1000 and white
+// 3000 the samples 1000, 2000 and 3000 become 0, 32767 and 65535.
+void setReferences(uint16_t black, uint16_t white) {
+    ScannerState& s = scannerState;
+    for (auto* ref : {&s.blackRefRed, &s.blackRefGreen, &s.blackRefBlue}) {
+        std::fill_n(ref->get(), kMapPixels, black);
+    }
+    for (auto* ref : {&s.whiteRefRed, &s.whiteRefGreen, &s.whiteRefBlue}) {
+        std::fill_n(ref->get(), kMapPixels, white);
+    }
+}
+
+TEST_F(ConverterTest, ColourOrderFollowsTheChannelPositions) {
+    struct Case {
+        const char* name;
+        std::array<int32_t, 3> positions;  // red, green, blue
+        std::vector<uint8_t> expected24;
+        std::vector<uint8_t> expected48;
+    };
+    const Case cases[] = {
+        {"order 0: red, green, blue", {0, 1, 2}, {0x56, 0x34, 0x12, 0x57, 0x35, 0x13},
+         {0xFF, 0x7F, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {"nonzero order: blue, green, red", {2, 1, 0}, {0x12, 0x34, 0x56, 0x13, 0x35, 0x57},
+         {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareScan(kColor24, 2, 1);
+        auto setPositions = [&] {
+            scannerState.channelPosRed = c.positions[0];
+            scannerState.channelPosGreen = c.positions[1];
+            scannerState.channelPosBlue = c.positions[2];
+        };
+        setPositions();
+        parkColourLines(0, {0x56, 0x57}, {0x34, 0x35}, {0x12, 0x13});
+        std::vector<uint8_t> row(6);
+        ASSERT_EQ(color24Converter(row.data()), 1);
+        EXPECT_EQ(row, c.expected24);
+
+        // Pixel 0: red 32767, green 65535, blue 0; pixel 1: red 0, green
+        // 32767, blue 65535.
+        prepareScan(kColor48, 2, 1);
+        setReferences(1000, 3000);
+        setPositions();
+        parkColourLines(0, wideLine({2000, 1000}), wideLine({3000, 2000}),
+                        wideLine({1000, 3000}));
+        std::vector<uint8_t> wide(12);
+        ASSERT_EQ(color48Converter(wide.data()), 1);
+        EXPECT_EQ(wide, c.expected48);
+    }
+}
+
+TEST_F(ConverterTest, NibbleBlendTableIsSymmetricAndIgnoresTheLowBit) {
+    for (uint32_t a = 0; a < 16; ++a) {
+        for (uint32_t b = 0; b < 16; ++b) {
+            EXPECT_EQ(nibbleBlend(a, b), nibbleBlend(b, a)) << a << "," << b;
+            EXPECT_EQ(nibbleBlend(a, b), nibbleBlend(a & 14, b & 14)) << a << "," << b;
+            EXPECT_EQ(nibbleBlend(a + 0x30, b + 0x50), nibbleBlend(a, b)) << "only low nibbles";
+        }
+    }
+    EXPECT_EQ(nibbleBlend(0x12, 0x34), 1u);
+    EXPECT_EQ(nibbleBlend(0x56, 0x12), 2u);
+    EXPECT_EQ(nibbleBlend(0x34, 0x56), 3u);
+    EXPECT_EQ(nibbleBlend(15, 15), 15u);
+    EXPECT_EQ(nibbleBlend(0, 15), 9u);
+}
+
+TEST_F(ConverterTest, Colour24GammaIndexBlendsTheOtherTwoColours) {
+    prepareScan(kColor24, 1, 1);
+    // Only the three expected entries are nonzero, one per section.
+    std::vector<uint16_t> gamma(3 * 4096, 0);
+    gamma[0 * 4096 + 0x561] = 0x1A1;  // red: only the low byte counts
+    gamma[1 * 4096 + 0x342] = 0xB2;
+    gamma[2 * 4096 + 0x123] = 0xC3;
+    scannerState.gammaTable = gamma.data();
+    parkColourLines(0, {0x56}, {0x34}, {0x12});
+    std::vector<uint8_t> row(3);
+    ASSERT_EQ(color24Converter(row.data()), 1);
+    EXPECT_EQ(row, (std::vector<uint8_t>{0xA1, 0xB2, 0xC3}));
+}
+
+TEST_F(ConverterTest, Gray16ScalesBetweenBlackAndWhite) {
+    struct Case {
+        uint16_t black, white, sample, expected;
+    };
+    const Case cases[] = {
+        {1000, 3000, 1000, 0},     {1000, 3000, 3000, 65535}, {1000, 3000, 2000, 32767},
+        {1000, 3000, 3001, 65535}, {1000, 3000, 65535, 65535}, {1000, 3000, 999, 0},
+        {1000, 3000, 0, 0},        {1000, 1000, 1001, 65535}, {1000, 1000, 1000, 0},
+        {1000, 1000, 999, 0},      {0, 65535, 65535, 65535},  {0, 0, 0, 0},
+        // The quotient is single precision, the scaling exact: 0.7785 x 65535
+        // = 51018.99..., where rounding the product would give 51019.
+        {1000, 3000, 2557, 51018}, {1000, 3000, 2957, 64125},
+        // White below black: the scale runs backwards.
+        {3000, 1000, 2000, 32767}, {3000, 1000, 3000, 0},
+    };
+    prepareScan(kGray16, static_cast<uint16_t>(std::size(cases)), 1);
+    std::vector<uint16_t> samples;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        scannerState.blackRefGreen[i] = cases[i].black;
+        scannerState.whiteRefGreen[i] = cases[i].white;
+        samples.push_back(cases[i].sample);
+    }
+    parkMonoLine(0, wideLine(samples));
+    std::vector<uint8_t> row(2 * std::size(cases));
+    ASSERT_EQ(grayConverter(row.data()), 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(row[2 * i] | (row[2 * i + 1] << 8), c.expected)
+            << "B " << c.black << " W " << c.white << " s " << c.sample;
+    }
+}
+
+TEST_F(ConverterTest, SixteenBitGammaUsesTheWholeEntryOfEachColoursSection) {
+    // Entry i of section c holds i with a marker of the section mixed in.
+    constexpr uint16_t kMarker[3] = {0x1111, 0x2222, 0x4444};
+    std::vector<uint16_t> gamma(3 * 65536);
+    for (uint32_t c = 0; c < 3; ++c) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+            gamma[c * 65536 + i] = static_cast<uint16_t>(i ^ kMarker[c]);
+        }
+    }
+    prepareScan(kGray16, 1, 1);
+    setReferences(1000, 3000);
+    scannerState.gammaTable = gamma.data();
+    parkMonoLine(0, wideLine({2000}));
+    std::vector<uint8_t> grey(2);
+    ASSERT_EQ(grayConverter(grey.data()), 1);
+    EXPECT_EQ(grey, wideLine({32767 ^ 0x1111})) << "grey uses section 0";
+
+    prepareScan(kColor48, 1, 1);
+    setReferences(1000, 3000);
+    scannerState.gammaTable = gamma.data();
+    parkColourLines(0, wideLine({2000}), wideLine({3000}), wideLine({1000}));
+    std::vector<uint8_t> colour(6);
+    ASSERT_EQ(color48Converter(colour.data()), 1);
+    EXPECT_EQ(colour, wideLine({32767 ^ 0x1111, 65535 ^ 0x2222, 0 ^ 0x4444}));
+}
+
+TEST_F(ConverterTest, Gray8GammaIndexCarriesRandomDitherInItsLowBits) {
+    prepareScan(kGray8, 4096, 1);
+    // Entry i holds i's low byte: the output shows the index's low 8 bits.
+    std::vector<uint16_t> gamma(3 * 4096);
+    for (uint32_t i = 0; i < gamma.size(); ++i) gamma[i] = static_cast<uint16_t>(0x700 | (i & 0xFF));
+    scannerState.gammaTable = gamma.data();
+    std::vector<uint8_t> raw(4096);
+    for (uint32_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7);
+    parkMonoLine(0, raw);
+    std::vector<uint8_t> row(4096);
+    ASSERT_EQ(grayConverter(row.data()), 1);
+    std::set<uint32_t> dither;
+    for (uint32_t i = 0; i < row.size(); ++i) {
+        ASSERT_EQ(row[i] >> 4, raw[i] & 15u) << "value bits of pixel " << i;
+        dither.insert(row[i] & 15u);
+    }
+    EXPECT_EQ(dither.size(), 16u) << "every dither value turns up";
+}
+
+TEST(DitherNoise, ValuesAreUniformOverFourBits) {
+    DitherNoise noise(12345);
+    std::array<uint32_t, 16> counts{};
+    constexpr uint32_t kDraws = 160'000;
+    for (uint32_t n = 0; n < kDraws; ++n) ++counts[noise.next()];
+    for (uint32_t v = 0; v < 16; ++v) {
+        EXPECT_NEAR(counts[v], kDraws / 16, kDraws / 16 / 20) << "value " << v;
+    }
+    DitherNoise a(7), b(7), c(8);
+    std::vector<uint32_t> seqA, seqB, seqC;
+    for (int n = 0; n < 64; ++n) {
+        seqA.push_back(a.next());
+        seqB.push_back(b.next());
+        seqC.push_back(c.next());
+    }
+    EXPECT_EQ(seqA, seqB) << "a seed fixes the sequence";
+    EXPECT_NE(seqA, seqC) << "neighbouring seeds differ";
+}
+
+}  // namespace
+}  // namespace kr4v::testing
