@@ -33,7 +33,8 @@ struct AnalogFrontEnd {
     // One sample from a level on the 8-bit scale.
     static uint16_t quantise(double level, bool sixteenBit) {
         double clamped = std::clamp(level, 0.0, 255.0);
-        return static_cast<uint16_t>(std::lround(sixteenBit ? clamped * 257.0 : clamped));
+        // clamped is never negative, so adding one half rounds to nearest.
+        return static_cast<uint16_t>((sixteenBit ? clamped * 257.0 : clamped) + 0.5);
     }
 };
 
