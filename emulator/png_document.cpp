@@ -16,8 +16,9 @@ struct ImageGuard {
     ~ImageGuard() { png_image_free(&image); }
 };
 
-// Largest image taken (pixels), so a hostile header cannot ask for gigabytes.
-constexpr uint64_t kMaxPixels = 120'000'000ull;
+// Largest image taken: the whole glass at 600 dpi with room to spare, so a
+// hostile header cannot ask for gigabytes.
+constexpr uint64_t kMaxPixels = 48'000'000ull;
 
 }  // namespace
 
@@ -34,42 +35,48 @@ PngDocument::PngDocument(const std::string& path, double dpi) : dpi_(dpi) {
         error_ = "PNG document too large: " + path;
         return;
     }
-    // 16-bit files are read as they are stored (the linear format); 8-bit
-    // ones as stored too, then widened x 257.
+    // Samples are kept as stored: 16-bit files through the linear format
+    // (no conversion), 8-bit ones through the plain one; grey stays grey.
     const bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
-    image.format = wide ? PNG_FORMAT_LINEAR_RGB : PNG_FORMAT_RGB;
-    std::vector<uint16_t> samples(static_cast<size_t>(image.width) * image.height * 3);
+    const bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    image.format = (wide ? PNG_FORMAT_FLAG_LINEAR : 0u) | (colour ? PNG_FORMAT_FLAG_COLOR : 0u);
+    const int channels = colour ? 3 : 1;
+    const size_t count = static_cast<size_t>(image.width) * image.height * channels;
     png_color white{255, 255, 255};
-    bool ok = false;
+    void* buffer = nullptr;
     if (wide) {
-        ok = png_image_finish_read(&image, &white, samples.data(), 0, nullptr) != 0;
+        wide_.resize(count);
+        buffer = wide_.data();
     } else {
-        std::vector<uint8_t> narrow(samples.size());
-        ok = png_image_finish_read(&image, &white, narrow.data(), 0, nullptr) != 0;
-        for (size_t i = 0; i < narrow.size(); ++i) {
-            samples[i] = static_cast<uint16_t>(narrow[i] * 257);
-        }
+        narrow_.resize(count);
+        buffer = narrow_.data();
     }
-    if (!ok) {
+    if (!png_image_finish_read(&image, &white, buffer, 0, nullptr)) {
         error_ = "cannot decode PNG document " + path + ": " + image.message;
+        wide_ = {};
+        narrow_ = {};
         return;
     }
     width_ = image.width;
     height_ = image.height;
-    samples_ = std::move(samples);
+    channels_ = channels;
+}
+
+float PngDocument::sample(size_t index) const {
+    return wide_.empty() ? narrow_[index] * (1.0f / 255.0f) : wide_[index] * (1.0f / 65535.0f);
 }
 
 void PngDocument::row(int colour, double y, float* out, int width, float background) const {
     const double scale = dpi_ / 600.0;
     const double rowPos = std::floor((y + 0.5) * scale);
-    if (rowPos < 0 || rowPos >= height_) {
+    if (!(rowPos >= 0 && rowPos < height_)) {
         std::fill(out, out + width, background);
         return;
     }
-    const uint16_t* source = samples_.data() + static_cast<size_t>(rowPos) * width_ * 3 + colour;
+    const size_t rowStart = static_cast<size_t>(rowPos) * width_ * channels_ + (channels_ == 3 ? colour : 0);
     for (int x = 0; x < width; ++x) {
         const auto column = static_cast<uint32_t>((x + 0.5) * scale);
-        out[x] = column < width_ ? source[static_cast<size_t>(column) * 3] * (1.0f / 65535.0f) : background;
+        out[x] = column < width_ ? sample(rowStart + static_cast<size_t>(column) * channels_) : background;
     }
 }
 

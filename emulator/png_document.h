@@ -16,7 +16,7 @@ namespace kr4v::virt {
 class PngDocument final : public Document {
 public:
     PngDocument(const std::string& path, double dpi);
-    bool loaded() const { return !samples_.empty(); }
+    bool loaded() const { return channels_ != 0; }
     const std::string& error() const { return error_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
@@ -24,10 +24,14 @@ public:
     void row(int colour, double y, float* out, int width, float background) const override;
 
 private:
+    float sample(size_t index) const;
+
     double dpi_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
-    std::vector<uint16_t> samples_;  // RGB, 0..65535, row after row
+    int channels_ = 0;                // 1 grey, 3 RGB
+    std::vector<uint8_t> narrow_;     // 8-bit files, row after row
+    std::vector<uint16_t> wide_;      // 16-bit files, row after row
     std::string error_;
 };
 
