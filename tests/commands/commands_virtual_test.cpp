@@ -1,0 +1,108 @@
+// The command set against the virtual scanner: a firmware download brings it
+// into service, and a scan is set up, started and stopped with the routines
+// the scan path uses.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "commands/command_set.h"
+#include "interface/scanner_state.h"
+#include "kr4vspi/kr4v_host.h"
+#include "kr4vspi/kr4v_virtual.h"
+#include "platform/clock.h"
+#include "platform/device_port.h"
+
+namespace kr4v {
+namespace {
+
+class VirtualScannerCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetScannerState();
+        kr4v_set_system_folder(KR4V_BUILD_SYSTEM_FOLDER);
+        id = kr4v_virtual_attach("name=cmdset,id3=0x0abc,id5=0x12345678,warmup-ms=200");
+        ASSERT_GE(id, 0);
+        for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
+            if (entry.path.find("cmdset") != std::string::npos) path = entry.path;
+        }
+        handle = platform::openPath((path + "\\PIPE00").c_str(), true);
+        ASSERT_NE(handle, platform::kInvalidHandle);
+    }
+    void TearDown() override {
+        platform::closeHandle(handle);
+        kr4v_virtual_detach(id);
+        kr4v_set_system_folder(nullptr);
+    }
+
+    int download() {
+        const std::string image = firmwareImagePath();
+        return ProcessDownloadFirmware(nullptr, kMessagesOff, handle, kScannerKind, image.c_str(),
+                                       scannerState.firmwareBank);
+    }
+
+    platform::ScopedFakeClock clock;
+    int id = -1;
+    std::string path;
+    platform::Handle handle = platform::kInvalidHandle;
+};
+
+TEST_F(VirtualScannerCommands, FirmwareDownloadBringsTheScannerIntoService) {
+    uint16_t ids[4] = {};
+    uint32_t id5 = 0;
+    EXPECT_EQ(ProcessCommandGetAllID(nullptr, 0, handle, 4, &ids[0], &ids[1], &ids[2], &ids[3], &id5), 0)
+        << "a scanner without firmware answers no identification";
+
+    ASSERT_EQ(download(), 1);
+    uint8_t flag = kFirmwareLoadedFlag;
+    ASSERT_EQ(ProcessCommandAccessDriverFlag(nullptr, 0, handle, 4, kDriverFlagSet, &flag), 1);
+    flag = 0;
+    ASSERT_EQ(ProcessCommandAccessDriverFlag(nullptr, 0, handle, 4, kDriverFlagGet, &flag), 1);
+    EXPECT_EQ(flag, kFirmwareLoadedFlag);
+
+    ASSERT_EQ(ProcessCommandGetAllID(nullptr, 0, handle, 4, &ids[0], &ids[1], &ids[2], &ids[3], &id5), 1);
+    EXPECT_EQ(ids[2], 0x0abc);
+    EXPECT_EQ(id5, 0x12345678u);
+}
+
+TEST_F(VirtualScannerCommands, ScanIsProgrammedStartedAndStopped) {
+    ASSERT_EQ(download(), 1);
+    // Power on: the lamps warm up, and the ready poll waits for them.
+    std::array<uint8_t, 64> scratch{};
+    ASSERT_EQ(ProcessCommandSendUserCommand(nullptr, 0, handle, 4, 0x10, scratch.data(), 64, scratch.data(), 64), 1);
+    const uint64_t before = platform::nowMs();
+    ASSERT_EQ(waitUntilReady(handle), 1);
+    EXPECT_GE(platform::nowMs() - before, 100u);
+
+    auto& s = scannerState;
+    ASSERT_EQ(planScanWindow(nullptr, 0, handle, 4, 5, 0, 2, 600, 600, 300, 300, 1200, 600,
+                             &s.sensorPixels, &s.linesToMove, &s.rawLinePixels, &s.rawLineCount,
+                             s.lineOrder.data()),
+              1);
+    EXPECT_EQ(s.rawLinePixels, 640);
+    EXPECT_EQ(s.rawLineCount, 300);
+    const auto sensor = static_cast<uint16_t>((s.sensorPixels + 63) / 64 * 64);
+    EXPECT_EQ(setScanWindow(nullptr, 0, handle, 4, 100, 0, sensor, s.linesToMove, 300, s.rawLinePixels,
+                            s.rawLineCount + 4, 2, 8, 0, 0, 0, 0, 4, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 300,
+                            16, 0, 600, 600, 0),
+              1);
+    EXPECT_EQ(setAfeOffsetsAndGains(nullptr, 0, handle, 4, 20, 30, 21, 40, 22, 50), 1);
+    EXPECT_EQ(ProcessCommandSetExposureTime(nullptr, 0, handle, 4, 4, 900, 4, 800, 4, 700), 1);
+    ASSERT_EQ(waitUntilReady(handle), 1);
+    ASSERT_EQ(ProcessCommandSetStartScan(nullptr, 0, handle, 4), 1);
+    EXPECT_EQ(startDataCommand(nullptr, handle, 4), 1);
+    EXPECT_EQ(sendStopBlock(handle), 1);
+    std::array<uint8_t, 64> park{};
+    EXPECT_EQ(ProcessCommandMiscControl(nullptr, 0, handle, 4, 0x24, park.data(), park.data()), 1);
+}
+
+TEST_F(VirtualScannerCommands, CalibrationWindowIsAccepted) {
+    ASSERT_EQ(download(), 1);
+    EXPECT_EQ(setCalibrationWindow(nullptr, 0, handle, 4, 0, 0, 5120, 10, 600, 5120, 10, 4, 8, 0, 0, 0,
+                                   0, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 600, 0),
+              1);
+}
+
+}  // namespace
+}  // namespace kr4v
