@@ -1,0 +1,234 @@
+// Whole scans through the exports on the virtual scanner: every mode, a
+// uniform grey document that shading makes flat, a replug between scans,
+// buffer release on every path, and many scans in one process.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "interface/scan_buffers.h"
+#include "interface/scanner_state.h"
+#include "kr4vspi/kr4v_host.h"
+#include "kr4vspi/kr4v_virtual.h"
+#include "kr4vspi/kr4vspi.h"
+#include "platform/clock.h"
+
+namespace kr4v::testing {
+namespace {
+
+class VirtualScanner {
+public:
+    explicit VirtualScanner(const std::string& options) : id_(kr4v_virtual_attach(options.c_str())) {}
+    ~VirtualScanner() { unplug(); }
+    VirtualScanner(const VirtualScanner&) = delete;
+    VirtualScanner& operator=(const VirtualScanner&) = delete;
+    bool attached() const { return id_ >= 0; }
+    void unplug() {
+        if (id_ >= 0) kr4v_virtual_detach(id_);
+        id_ = -1;
+    }
+
+private:
+    int id_;
+};
+
+struct Window {
+    uint16_t left, top, right, bottom;
+};
+
+struct ScanResult {
+    int32_t setResult = -1, startResult = -1, stopResult = -1;
+    uint16_t readStatus = 0xFFFF;
+    ParameterReport report{};
+    std::vector<uint8_t> image;
+    uint32_t rows = 0;
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    EndToEndTest() {
+        resetScannerState();
+        kr4v_set_system_folder(KR4V_BUILD_SYSTEM_FOLDER);
+    }
+    ~EndToEndTest() override {
+        kr4v_close();
+        resetScannerState();
+        kr4v_set_system_folder(nullptr);
+        setLineStoreAllocator(nullptr);
+    }
+
+    static ScanResult scan(uint16_t mode, uint16_t dpi, Window w, uint16_t rowsPerCall = 64) {
+        ScanResult r;
+        ScanParameters p{};
+        p.left = w.left;
+        p.top = w.top;
+        p.right = w.right;
+        p.bottom = w.bottom;
+        p.resolution = dpi;
+        p.scanMode = mode;
+        p.lineArtThreshold = 128;
+        r.setResult = SetParameters(&p);
+        GetParameters(&r.report);
+        StartScanRecord start{0, nullptr};
+        r.startResult = StartScan(&start);
+        EXPECT_EQ(start.status, statusScanStarted);
+        if (r.startResult == 1) {
+            r.image.resize(size_t{r.report.rowBytes} * r.report.outputLines);
+            r.readStatus = statusOk;
+            while (r.rows < r.report.outputLines && r.readStatus == statusOk) {
+                const auto want = static_cast<uint16_t>(std::min<uint32_t>(rowsPerCall, r.report.outputLines - r.rows));
+                ReadDataRecord read{0, 0, want, 0, r.image.data() + size_t{r.rows} * r.report.rowBytes};
+                ReadScannedData(&read);
+                r.readStatus = read.status;
+                r.rows += read.rowsDelivered;
+            }
+        }
+        StatusRecord stop{};
+        r.stopResult = StopScan(&stop);
+        return r;
+    }
+
+    platform::ScopedFakeClock fakeClock;
+};
+
+struct ModeCase {
+    const char* name;
+    uint16_t mode, dpi;
+    uint32_t bytesPerPixelTimes8;
+};
+
+class ModeScanTest : public EndToEndTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeScanTest, EveryRowArrivesAndTheBuffersGo) {
+    const ModeCase& c = GetParam();
+    VirtualScanner scanner("");
+    ASSERT_TRUE(scanner.attached());
+    ASSERT_EQ(kr4v_open(), 1);
+    // Across the chart's grey steps, from light to dark.
+    const ScanResult r = scan(c.mode, c.dpi, {300, 300, 1800, 450});
+    EXPECT_EQ(r.setResult, 1);
+    ASSERT_EQ(r.startResult, 1);
+    EXPECT_EQ(r.readStatus, statusOk);
+    EXPECT_EQ(r.rows, r.report.outputLines);
+    uint32_t pixels = 1500u * r.report.xResolution / 300;
+    if (c.mode == 0) pixels = (pixels + 7) / 8 * 8;
+    EXPECT_EQ(r.report.rowBytes, pixels * c.bytesPerPixelTimes8 / 8);
+    EXPECT_EQ(r.stopResult, 1);
+    EXPECT_EQ(scannerState.lineStore, nullptr);
+    EXPECT_FALSE(scannerState.readerThread.joinable());
+    // The chart is not blank: the image holds more than one value.
+    const auto [lo, hi] = std::minmax_element(r.image.begin(), r.image.end());
+    EXPECT_LT(*lo, *hi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeScanTest,
+                         ::testing::Values(ModeCase{"LineArt", 0, 150, 1}, ModeCase{"Grey8", 1, 150, 8},
+                                           ModeCase{"Colour24", 2, 150, 24}, ModeCase{"Grey16", 9, 75, 16},
+                                           ModeCase{"Colour48", 10, 75, 48}, ModeCase{"Grey1200", 1, 1200, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Shading flattens the sensor's own unevenness (response ripple, per-pixel
+// gain and dark scatter): a uniform document comes out flat across each row.
+// The sensor's random noise is switched off, so what is left is the shading
+// residual and the gamma dither.
+TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading) {
+    VirtualScanner scanner("document=grey:0.5,noise=0");
+    ASSERT_EQ(kr4v_open(), 1);
+    for (uint16_t mode : {uint16_t{1}, uint16_t{2}}) {
+        const ScanResult r = scan(mode, 150, {300, 300, 1500, 400});
+        ASSERT_EQ(r.startResult, 1) << mode;
+        ASSERT_EQ(r.rows, r.report.outputLines);
+        int worst = 0;
+        for (uint32_t row = 0; row < r.rows; ++row) {
+            const uint8_t* begin = r.image.data() + size_t{row} * r.report.rowBytes;
+            const uint8_t* end = begin + r.report.rowBytes;
+            const double mean = std::accumulate(begin, end, 0.0) / r.report.rowBytes;
+            const auto [lo, hi] = std::minmax_element(begin, end);
+            EXPECT_GE(*lo, mean - 3) << "mode " << mode << " row " << row;
+            EXPECT_LE(*hi, mean + 3) << "mode " << mode << " row " << row;
+            worst = std::max({worst, int(mean - *lo + 0.999), int(*hi - mean + 0.999)});
+        }
+        std::printf("mode %u: widest deviation from the row mean %d\n", mode, worst);
+    }
+}
+
+TEST_F(EndToEndTest, ReplugBetweenScansReloadsTheFirmware) {
+    auto scanner = std::make_unique<VirtualScanner>("");
+    ASSERT_EQ(kr4v_open(), 1);
+    EXPECT_EQ(scan(1, 150, {300, 300, 600, 400}).readStatus, statusOk);
+
+    scanner.reset();  // unplugged: the new scanner has no firmware
+    scanner = std::make_unique<VirtualScanner>("");
+    const ScanResult r = scan(1, 150, {300, 300, 600, 400});
+    EXPECT_EQ(r.setResult, 1);
+    ASSERT_EQ(r.startResult, 1);
+    EXPECT_EQ(r.readStatus, statusOk);
+    EXPECT_EQ(r.rows, r.report.outputLines);
+}
+
+TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
+    VirtualScanner scanner("");
+    ASSERT_EQ(kr4v_open(), 1);
+
+    // The raw-line store cannot be had: StartScan fails and changes nothing.
+    setLineStoreAllocator([](size_t) { return std::shared_ptr<uint8_t[]>(); });
+    ScanParameters p{0, 300, 300, 600, 400, 150, 1, 128, 0, 0, nullptr};
+    ASSERT_EQ(SetParameters(&p), 1);
+    const uint16_t mapsBefore = scannerState.pixelMapsAllocated;
+    StartScanRecord start{0, nullptr};
+    EXPECT_EQ(StartScan(&start), 0);
+    EXPECT_EQ(start.status, statusScanStarted);
+    EXPECT_EQ(scannerState.pixelMapsAllocated, mapsBefore);
+    EXPECT_FALSE(scannerState.readerThread.joinable());
+    setLineStoreAllocator(nullptr);
+
+    // Stopping twice is harmless.
+    ASSERT_EQ(SetParameters(&p), 1);
+    ASSERT_EQ(StartScan(&start), 1);
+    StatusRecord stop{};
+    EXPECT_EQ(StopScan(&stop), 1);
+    EXPECT_EQ(StopScan(&stop), 1);
+    EXPECT_EQ(scannerState.lineStore, nullptr);
+
+    // _Close in the middle of a scan stops it first.
+    ASSERT_EQ(SetParameters(&p), 1);
+    ASSERT_EQ(StartScan(&start), 1);
+    uint8_t row[600];
+    ReadDataRecord read{0, 0, 1, 0, row};
+    ReadScannedData(&read);
+    EXPECT_EQ(read.rowsDelivered, 1);
+    kr4v_close();
+    EXPECT_FALSE(scannerState.readerThread.joinable());
+    EXPECT_EQ(scannerState.lineStore, nullptr);
+    EXPECT_EQ(scannerState.pixelMapsAllocated, 0);
+}
+
+size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(EndToEndTest, HundredScansWithoutMemoryGrowth) {
+    VirtualScanner scanner("");
+    ASSERT_EQ(kr4v_open(), 1);
+    size_t afterWarmUp = 0;
+    for (int i = 0; i < 100; ++i) {
+        const ScanResult r = scan(static_cast<uint16_t>(i % 3), 75, {300, 300, 600, 360});
+        ASSERT_EQ(r.startResult, 1) << i;
+        ASSERT_EQ(r.rows, r.report.outputLines) << i;
+        if (i == 9) afterWarmUp = residentBytes();
+    }
+    // One leaked line store alone would be 6 MB.
+    EXPECT_LT(residentBytes(), afterWarmUp + 2 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace kr4v::testing
