@@ -1,0 +1,56 @@
+#include "emulator/stream_window.h"
+
+#include "commands/command_fields.h"
+#include "commands/scan_window_planner.h"
+
+namespace kr4v::virt::testing {
+
+uint32_t PlannedWindow::lineBytes() const { return uint32_t(outputPixels) * (bits == 16 ? 2 : 1); }
+
+uint32_t PlannedWindow::planeLines() const { return uint32_t(outputLines) * (layout == 4 ? 3 : 1); }
+
+PlannedWindow planWindow(const WindowSpec& spec) {
+    PlannedWindow planned;
+    planned.bits = spec.bits;
+    planned.layout = spec.layout;
+    std::vector<uint16_t> table(kLineOrderEntries, 0);
+    uint16_t linesToMove = 0;
+    planScanWindow(nullptr, 0, platform::kInvalidHandle, 4, spec.arrangement, 0, spec.layout, 600, spec.yBase,
+                   spec.xResolution, spec.yResolution, spec.width, spec.height, &planned.sensorPixels, &linesToMove,
+                   &planned.outputPixels, &planned.outputLines, table.data());
+    planned.lineOrder.assign(table.begin(), table.begin() + planned.planeLines());
+
+    ScanWindowArgs args;
+    args.startPixel = spec.startPixel;
+    args.startLine = spec.startLine;
+    args.sensorPixels = uint16_t((planned.sensorPixels + 63) / 64 * 64);
+    args.linesToMove = linesToMove;
+    args.xResolution = spec.xResolution;
+    args.outputPixels = planned.outputPixels;
+    args.channelLayout = spec.layout;
+    args.sampleBits = spec.bits;
+    args.kindField = 4;
+    args.windowBit6 = 1;
+    args.controlBit1 = 1;
+    args.lampFlag = spec.lampFlag;
+    args.yResolution = spec.yResolution;
+    args.trailingWord = spec.trailingWord;
+    args.unusedWord = 600;
+    args.yBase = spec.yBase;
+    args.outputLines = planned.outputLines;
+    planned.request.assign(kScanWindowRequestLength, 0);
+    buildScanWindowRequest(args, spec.form, planned.request.data());
+    planned.request[0] = kScanWindowCode;
+    return planned;
+}
+
+bool startStream(WireClient& client, const PlannedWindow& window) {
+    for (const std::vector<uint8_t>& request :
+         {window.request, std::vector<uint8_t>{command::kStartScan}, std::vector<uint8_t>{command::kStartData}}) {
+        const auto answer = client.exchange(SubChannel::Commands, request);
+        if (!answer || (*answer)[0] != kStatusAccepted) return false;
+    }
+    return true;
+}
+
+}  // namespace kr4v::virt::testing
