@@ -20,6 +20,11 @@ constexpr uint32_t kBankQuantum = 4096;
 constexpr unsigned kBankShift = 14;
 constexpr std::size_t kRecordHeaderBytes = 4;
 
+constexpr const char* kReadFailed = "ProcessDownloadFirmware().ReadFileFromAnyWhere() Fail!";
+constexpr const char* kTransferFailed = "ProcessDownloadFirmware().ZQDownloadFirmware() Fail!";
+constexpr const char* kSizeFailed =
+    "ProcessDownloadFirmware().ProcessCommandSendUserCommand() Fail!";
+
 struct Image {
     uint16_t bank = 0;
     uint32_t size = 0;
@@ -36,10 +41,6 @@ bool imageFromRecord(const uint8_t* record, ImageBuffer& buffer, Image& image) {
     return true;
 }
 
-void fail(OwnerWindow owner, int32_t messageMode, const char* text) {
-    reportCommandFailure(owner, messageMode, text);
-}
-
 }  // namespace
 
 uint32_t roundedFirmwareLength(uint16_t bank, uint32_t size) {
@@ -54,12 +55,12 @@ int ProcessDownloadFirmware(OwnerWindow owner, int32_t messageMode, platform::Ha
     image.bank = bank == kDefaultFirmwareBank ? 0 : bank;
     if (image.bank == kFirmwareFromMemory) {
         if (!imageFromRecord(static_cast<const uint8_t*>(source), *buffer, image)) {
-            fail(owner, messageMode, "ProcessDownloadFirmware().ReadFileFromAnyWhere() Fail!");
+            reportCommandFailure(owner, messageMode, kReadFailed);
             return 0;
         }
     } else if (!ReadFileFromAnyWhere(static_cast<const char*>(source), buffer->data(),
                                      &image.size)) {
-        fail(owner, messageMode, "ProcessDownloadFirmware().ReadFileFromAnyWhere() Fail!");
+        reportCommandFailure(owner, messageMode, kReadFailed);
         return 0;
     }
 
@@ -67,13 +68,13 @@ int ProcessDownloadFirmware(OwnerWindow owner, int32_t messageMode, platform::Ha
     // The length word has 14 bits for the length; a longer image cannot be
     // described to the driver, so nothing is sent.
     if (rounded >= kFirmwareLengthLimit) {
-        fail(owner, messageMode, "ProcessDownloadFirmware().ZQDownloadFirmware() Fail!");
+        reportCommandFailure(owner, messageMode, kTransferFailed);
         return 0;
     }
     const auto lengthWord = static_cast<uint16_t>(((image.bank & 3u) << kBankShift) | rounded);
     uint32_t sent = 0;
     if (!ZQDownloadFirmware(handle, kind, buffer->data(), lengthWord, &sent)) {
-        fail(owner, messageMode, "ProcessDownloadFirmware().ZQDownloadFirmware() Fail!");
+        reportCommandFailure(owner, messageMode, kTransferFailed);
         return 0;
     }
 
@@ -81,7 +82,7 @@ int ProcessDownloadFirmware(OwnerWindow owner, int32_t messageMode, platform::Ha
     putLe32(size.data(), image.size);
     if (!ProcessCommandSendUserCommand(owner, kMessagesOff, handle, kind, kFirmwareSizeCommand,
                                        size.data(), size.size(), nullptr, 0)) {
-        fail(owner, messageMode, "ProcessDownloadFirmware().ProcessCommandSendUserCommand() Fail!");
+        reportCommandFailure(owner, messageMode, kSizeFailed);
         return 0;
     }
     return 1;

@@ -17,11 +17,16 @@ void* messageContext = nullptr;
 void showMessage(void* owner, const char* text, const char* caption) {
     const char* shownText = text ? text : "";
     const char* shownCaption = caption ? caption : "";
-    // The sink is called under the lock so that a host replacing it never
-    // sees a message go to the sink it has just removed.
-    std::lock_guard guard(sinkLock);
-    if (messageSink) {
-        messageSink(messageContext, owner, shownText, shownCaption);
+    kr4v_message_sink sink = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard guard(sinkLock);
+        sink = messageSink;
+        context = messageContext;
+    }
+    // Called outside the lock, so a sink may itself set another sink.
+    if (sink) {
+        sink(context, owner, shownText, shownCaption);
         return;
     }
     std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
