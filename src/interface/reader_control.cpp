@@ -13,7 +13,7 @@ namespace kr4v {
 
 namespace {
 
-constexpr uint32_t kWaitSliceMs = 100;
+constexpr uint32_t kWaitSliceMs = 1000;
 
 // Waits in short slices so that a fake clock still gives the reader real
 // moments to finish; `totalMs` is measured on the library clock.

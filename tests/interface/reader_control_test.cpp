@@ -1,0 +1,85 @@
+// StopScan and a reader thread stuck in a bulk read: the read is cancelled
+// so the reader can end, and a reader that cannot be ended keeps its line
+// store instead of writing into freed memory.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "interface/interface_fixture.h"
+#include "interface/reader_control.h"
+#include "transport/ring_slot.h"
+
+namespace kr4v::testing {
+namespace {
+
+std::atomic<bool> ignoreCancel{false};
+std::atomic<bool> readerFinished{false};
+
+// A reader blocked in one bulk read that ignores the stop flag: only the
+// read's end lets it go (or, with ignoreCancel, a word from the test).
+void stuckReader() {
+    auto& slot = scannerState.ringSlots.front();
+    slot->read.start(scannerState.controlHandle, slot->buffer.get(), 64);
+    while (slot->read.inFlight() || ignoreCancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    readerFinished = true;
+}
+
+class ReaderControlTest : public InterfaceTest {
+protected:
+    void SetUp() override {
+        ignoreCancel = false;
+        readerFinished = false;
+        device = &attachScanner(answers);
+        device->setStream(std::vector<uint8_t>(4096, 1));
+        device->overrideRead(0, {ScriptedDevice::ReadOutcome::Hold, 0});
+        const std::string pipe = device->path() + "\\PIPE00";
+        scannerState.controlHandle = platform::openPath(pipe.c_str(), true);
+        ASSERT_NE(scannerState.controlHandle, platform::kInvalidHandle);
+        auto slot = std::make_unique<RingSlot>();
+        slot->buffer.reset(new uint8_t[64]);
+        scannerState.ringSlots.push_back(std::move(slot));
+        ASSERT_NE(prepareScanBuffers(), nullptr);
+        scannerState.readerProc = &stuckReader;
+    }
+    void TearDown() override {
+        ignoreCancel = false;
+        while (!readerFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (scannerState.readerThread.joinable()) scannerState.readerThread.join();
+        scannerState.ringSlots.clear();
+    }
+    ScannerAnswers answers;
+    ScriptedDevice* device = nullptr;
+};
+
+TEST_F(ReaderControlTest, StopCancelsTheReadTheReaderIsStuckIn) {
+    ASSERT_EQ(startReaderThread(), 1);
+    while (device->heldReads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StatusRecord stop{0xEEEE};
+    StopScan(&stop);
+    EXPECT_EQ(stop.status, statusOk);
+    EXPECT_TRUE(readerFinished);
+    EXPECT_EQ(device->cancelledReads(), 1u);
+    EXPECT_FALSE(scannerState.readerThread.joinable());
+    EXPECT_EQ(scannerState.lineStore, nullptr);
+}
+
+TEST_F(ReaderControlTest, AReaderThatCannotBeEndedKeepsItsStore) {
+    ignoreCancel = true;
+    std::weak_ptr<uint8_t[]> store = scannerState.lineStore;
+    ASSERT_EQ(startReaderThread(), 1);
+    while (device->heldReads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StatusRecord stop{0xEEEE};
+    StopScan(&stop);
+    EXPECT_FALSE(readerFinished);
+    EXPECT_FALSE(scannerState.readerThread.joinable());  // let go, not joined
+    EXPECT_EQ(scannerState.lineStore, nullptr);          // the scan's hold is gone ...
+    EXPECT_FALSE(store.expired());                       // ... the reader's is not
+    ignoreCancel = false;
+    while (!readerFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The store goes once the reader has let go of it.
+    for (int i = 0; i < 1000 && !store.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(store.expired());
+}
+
+}  // namespace
+}  // namespace kr4v::testing
