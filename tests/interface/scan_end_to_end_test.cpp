@@ -63,7 +63,8 @@ protected:
         setLineStoreAllocator(nullptr);
     }
 
-    static ScanResult scan(uint16_t mode, uint16_t dpi, Window w, uint16_t rowsPerCall = 64) {
+    static ScanResult scan(uint16_t mode, uint16_t dpi, Window w, uint16_t rowsPerCall = 64,
+                           uint8_t lightSource = 0) {
         ScanResult r;
         ScanParameters p{};
         p.left = w.left;
@@ -73,6 +74,7 @@ protected:
         p.resolution = dpi;
         p.scanMode = mode;
         p.lineArtThreshold = 128;
+        p.lightSource = lightSource;
         r.setResult = SetParameters(&p);
         GetParameters(&r.report);
         StartScanRecord start{0, nullptr};
@@ -156,6 +158,18 @@ TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading) {
         }
         std::printf("mode %u: widest deviation from the row mean %d\n", mode, worst);
     }
+}
+
+// An adapter scan at the window origin, where the adapter move distance
+// comes out negative and is clamped to 0, delivers every row.
+TEST_F(EndToEndTest, TransparencyAdapterScan) {
+    VirtualScanner scanner("");
+    ASSERT_EQ(kr4v_open(), 1);
+    const ScanResult r = scan(2, 150, {0, 0, 300, 300}, 64, 1);
+    ASSERT_EQ(r.startResult, 1);
+    EXPECT_EQ(scannerState.transparencyAdapter, 1);
+    EXPECT_EQ(r.readStatus, statusOk);
+    EXPECT_EQ(r.rows, r.report.outputLines);
 }
 
 TEST_F(EndToEndTest, ReplugBetweenScansReloadsTheFirmware) {
