@@ -165,41 +165,43 @@ int ScriptedDevice::control(void* ctx, uint32_t code, const uint8_t* in, uint32_
     return static_cast<ScriptedDevice*>(ctx)->onControl(code, in, inLen, out, outLen, returned);
 }
 
+// The responder runs without this device's lock, so it may call back into
+// the device (to read the flag or the calls so far).
 int ScriptedDevice::onControl(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out,
                               uint32_t outLen, uint32_t* returned) {
-    std::lock_guard guard(lock_);
-    ControlCall call{code, in ? std::vector<uint8_t>(in, in + inLen) : std::vector<uint8_t>{},
-                     outLen};
-    calls_.push_back(call);
-    const size_t index = callsMade_++;
     *returned = 0;
-    if (failingCalls_.count(index) != 0 || failingCodes_.count(code) != 0) return 0;
-    if (code == kDriverFlagWrite && !call.input.empty()) {
-        lastDriverRequest_ = call.input[0];
-        if (lastDriverRequest_ == kDriverFlagSetCode && call.input.size() > 2) {
-            driverFlag_ = call.input[2];
-        }
-    }
-    if (outLen == 0 || !out) return 1;
+    const ControlCall call{code, in ? std::vector<uint8_t>(in, in + inLen) : std::vector<uint8_t>{},
+                           outLen};
     Frame response{};
-    if (!answer(call, response)) return 0;
+    Responder responder;
+    {
+        std::lock_guard guard(lock_);
+        calls_.push_back(call);
+        const size_t index = callsMade_++;
+        if (failingCalls_.count(index) != 0 || failingCodes_.count(code) != 0) return 0;
+        if (code == kDriverFlagWrite && !call.input.empty()) {
+            if (call.input[0] == kDriverFlagSetCode && call.input.size() > 2) {
+                driverFlag_ = call.input[2];
+            }
+        }
+        if (outLen == 0 || !out) return 1;
+        responder = responder_;
+        if (!responder) scriptedAnswer(call, response);
+    }
+    if (responder && !responder(call, response)) return 0;
     const uint32_t count = std::min<uint32_t>(outLen, response.size());
     std::memcpy(out, response.data(), count);
     *returned = count;
     return 1;
 }
 
-bool ScriptedDevice::answer(const ControlCall& call, Frame& response) {
-    if (responder_) return responder_(call, response);
+void ScriptedDevice::scriptedAnswer(const ControlCall& call, Frame& response) {
     if (call.code == kDriverFlagRead) {
         response[1] = driverFlag_;
-        return true;
-    }
-    if (!answers_.empty()) {
+    } else if (!answers_.empty()) {
         response = answers_.front();
         answers_.pop_front();
     }
-    return true;
 }
 
 size_t ScriptedDevice::reserveStream(uint32_t wanted, uint32_t* available) {

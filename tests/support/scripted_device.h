@@ -106,7 +106,8 @@ private:
 
     int onControl(uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outLen,
                   uint32_t* returned);
-    bool answer(const ControlCall& call, Frame& response);
+    // The driver flag or the next queued answer (locked).
+    void scriptedAnswer(const ControlCall& call, Frame& response);
     // Takes the next `wanted` bytes of the stream for a read (locked): the
     // stream is handed out in the order reads are submitted, whenever they
     // complete. Returns the offset of the bytes taken.
@@ -138,7 +139,6 @@ private:
     std::set<size_t> failingCalls_;
     std::set<uint32_t> failingCodes_;
     uint8_t driverFlag_ = 0;
-    uint8_t lastDriverRequest_ = 0;
 
     std::vector<uint8_t> stream_;
     size_t streamPosition_ = 0;
