@@ -5,10 +5,7 @@
 namespace kr4v::virt {
 
 uint64_t Carriage::travelMs(double lines) const {
-    const double distance = std::fabs(lines);
-    if (distance <= 0) return 0;
-    const auto ms = static_cast<uint64_t>(std::ceil(distance * 1000.0 / linesPerSecond_));
-    return ms == 0 ? 1 : ms;
+    return static_cast<uint64_t>(std::fabs(lines) * 1000.0 / linesPerSecond_);
 }
 
 uint64_t Carriage::moveTo(double line, uint64_t nowMs, uint32_t extraMs) {

@@ -20,7 +20,7 @@ public:
 
     double position(uint64_t nowMs) const;
     bool moving(uint64_t nowMs) const { return nowMs < endMs_; }
-    // Milliseconds a move of `lines` takes (at least 1 for any distance).
+    // Whole milliseconds a move of `lines` takes; a shorter move shows no busy time.
     uint64_t travelMs(double lines) const;
 
 private:

@@ -41,10 +41,15 @@ void produceOne(Core& core) {
     core.carriage.placeAt(line, core.now());
 }
 
+// The completion is queued first: once a read is out of the waiting list it
+// must be completed, whatever the record can still take.
 void finish(Core& core, kr4v_bulk_read* read, bool ok, uint32_t transferred, bool cancelled,
             Completions& done) {
-    core.readRecord.push_back({read->length, transferred, ok, cancelled});
     done.push_back({read, ok ? 1 : 0, transferred});
+    try {
+        core.readRecord.push_back({read->length, transferred, ok, cancelled});
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -97,8 +102,8 @@ bool withdrawRead(Core& core, kr4v_bulk_read* read, Completions& done) {
     auto& pending = core.pipe.pending;
     const auto it = std::find(pending.begin(), pending.end(), read);
     if (it == pending.end()) return false;
-    pending.erase(it);
     finish(core, read, false, 0, true, done);
+    pending.erase(it);
     return true;
 }
 
@@ -114,10 +119,10 @@ void serviceReads(Core& core, Completions& done) {
         if (available < wanted && !pipe.stream->complete()) break;
         const size_t count = std::min(wanted, available);
         if (count > 0) std::memcpy(read->buffer, pipe.fifo.data() + pipe.fifoHead, count);
+        finish(core, read, true, static_cast<uint32_t>(count), false, done);
+        pipe.pending.pop_front();
         pipe.fifoHead += count;
         pipe.delivered += count;
-        pipe.pending.pop_front();
-        finish(core, read, true, static_cast<uint32_t>(count), false, done);
         compact(pipe);
     }
 }

@@ -56,7 +56,7 @@ double ScanStream::nextLine600() {
         rowLine_ = vertical_.next();
         rowPlaced_ = true;
     }
-    return double(uint32_t(window_.startLine) + rowLine_) * 600.0 / window_.verticalBase();
+    return (double(window_.startLine) + rowLine_) * 600.0 / window_.verticalBase();
 }
 
 bool ScanStream::produceLine(std::vector<uint8_t>& out) {

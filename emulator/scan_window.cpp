@@ -29,7 +29,7 @@ uint32_t ScanWindow::planeLines() const {
 
 std::optional<ScanWindow> parseScanWindow(const uint8_t* frame) {
     ScanWindow w;
-    w.startLine = le16(frame + 2);
+    w.startLine = static_cast<int16_t>(le16(frame + 2));
     w.linesToMove = le16(frame + 4);
     w.startPixel = le16(frame + 6);
     w.sensorPixels = le16(frame + 8);

@@ -13,7 +13,7 @@ inline constexpr uint32_t kScanWindowRequestBytes = 26;
 
 struct ScanWindow {
     // Fields as sent (request byte offsets in brackets).
-    uint16_t startLine = 0;      // [2]  vertical-base lines below home
+    int16_t startLine = 0;       // [2]  vertical-base lines below home (above it when negative)
     uint16_t linesToMove = 0;    // [4]  native lines of the window
     uint16_t startPixel = 0;     // [6]  first 600-dpi sensor pixel
     uint16_t sensorPixels = 0;   // [8]  sensor pixels read per line

@@ -1,5 +1,6 @@
 #include "emulator/virtual_scanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -23,6 +24,17 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
+}
+
+// The record keeps the latest calls only, so a long session (the scan tool
+// on a paced scanner) does not grow without bound.
+constexpr size_t kRecordLimit = 1u << 16;
+
+void trimRecord(Core& core) {
+    if (core.controlRecord.size() > kRecordLimit)
+        core.controlRecord.erase(core.controlRecord.begin(), core.controlRecord.begin() + kRecordLimit / 2);
+    if (core.readRecord.size() > kRecordLimit)
+        core.readRecord.erase(core.readRecord.begin(), core.readRecord.begin() + kRecordLimit / 2);
 }
 
 int onTestOpen(void* ctx) {
@@ -89,14 +101,19 @@ bool control(Core& core, uint32_t code, const uint8_t* in, uint32_t inLen, uint8
     return ok;
 }
 
+// The port is entered through plain C calls: nothing thrown in the scanner
+// (an allocation that fails) may leave them. A failure then fails the call.
 int onControl(void* ctx, uint32_t code, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outLen,
               uint32_t* returned) {
     Core& core = *static_cast<Core*>(ctx);
     Completions done;
     bool ok = false;
-    {
+    try {
         std::lock_guard guard(core.lock);
         ok = control(core, code, in, inLen, out, outLen, returned, done);
+        trimRecord(core);
+    } catch (...) {
+        ok = false;
     }
     completeReads(done);
     return ok ? 1 : 0;
@@ -105,12 +122,25 @@ int onControl(void* ctx, uint32_t code, const uint8_t* in, uint32_t inLen, uint8
 int onSubmitRead(void* ctx, kr4v_bulk_read* read) {
     Core& core = *static_cast<Core*>(ctx);
     Completions done;
+    bool queued = true;
     {
         std::lock_guard guard(core.lock);
-        queueRead(core, read, done);
+        try {
+            queueRead(core, read, done);
+            trimRecord(core);
+        } catch (...) {
+            // A read that is neither waiting nor finished is refused; the
+            // port then completes it as failed.
+            auto& pending = core.pipe.pending;
+            const auto it = std::find(pending.begin(), pending.end(), read);
+            const bool finished = std::any_of(done.begin(), done.end(),
+                                              [read](const Completion& c) { return c.read == read; });
+            if (it != pending.end()) pending.erase(it);
+            queued = finished;
+        }
     }
     completeReads(done);
-    return 1;
+    return queued ? 1 : 0;
 }
 
 void onCancelRead(void* ctx, kr4v_bulk_read* read) {
@@ -118,7 +148,7 @@ void onCancelRead(void* ctx, kr4v_bulk_read* read) {
     Completions done;
     {
         std::lock_guard guard(core.lock);
-        withdrawRead(core, read, done);
+        if (!withdrawRead(core, read, done)) return;
     }
     completeReads(done);
 }

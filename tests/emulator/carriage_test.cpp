@@ -72,6 +72,7 @@ TEST(CarriageTest, WindowLinesAreCountedFromHomeInTheirBase) {
         {80, 300, 600, 80, 82},                   // every second line
         {160, 1200, 1200, 80, 80.5},              // 1200-dpi steps are half lines
         {2600, 600, 600, 2600, 2601},             // adapter calibration position
+        {0xFFD8, 600, 600, -40, -39},             // a start line of -40: above home, on the strip
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startLine);
