@@ -24,40 +24,41 @@ bool parseInteger(const std::string& text, uint64_t& value) {
     return ec == std::errc() && end == last && !text.empty();
 }
 
-// A number option with its accepted range.
+// A number option: where it lives and its accepted range.
 struct NumberKey {
-    double SceneOptions::*field = nullptr;
-    double* (*element)(SceneOptions&) = nullptr;
+    double& (*field)(SceneOptions&);
     double low;
     double high;
 };
 
+template <double SceneOptions::*Member>
+double& field(SceneOptions& o) { return o.*Member; }
 template <int Colour>
-double* ledOf(SceneOptions& o) { return &o.led[Colour]; }
+double& ledField(SceneOptions& o) { return o.led[Colour]; }
 template <int Colour>
-double* lampOf(SceneOptions& o) { return &o.lamp[Colour]; }
+double& lampField(SceneOptions& o) { return o.lamp[Colour]; }
 
 const std::map<std::string_view, NumberKey>& numberKeys() {
     static const std::map<std::string_view, NumberKey> keys = {
-        {"prnu", {&SceneOptions::prnuSmooth, nullptr, 0, 0.5}},
-        {"prnu-period", {&SceneOptions::prnuPeriod, nullptr, 1, 1e6}},
-        {"prnu-scatter", {&SceneOptions::prnuScatter, nullptr, 0, 0.5}},
-        {"dsnu", {&SceneOptions::dsnuLevel, nullptr, 0, 255}},
-        {"dsnu-scatter", {&SceneOptions::dsnuScatter, nullptr, 0, 255}},
-        {"led-red", {nullptr, &ledOf<0>, 0, 100}},
-        {"led-green", {nullptr, &ledOf<1>, 0, 100}},
-        {"led-blue", {nullptr, &ledOf<2>, 0, 100}},
-        {"lamp-red", {nullptr, &lampOf<0>, 0, 100}},
-        {"lamp-green", {nullptr, &lampOf<1>, 0, 100}},
-        {"lamp-blue", {nullptr, &lampOf<2>, 0, 100}},
-        {"gain-slope", {&SceneOptions::gainSlope, nullptr, 0, 1}},
-        {"dark-level", {&SceneOptions::darkLevel, nullptr, -255, 255}},
-        {"offset-step", {&SceneOptions::offsetStep, nullptr, 0, 64}},
-        {"noise", {&SceneOptions::noiseSigma, nullptr, 0, 64}},
-        {"strip", {&SceneOptions::stripReflectance, nullptr, 0, 1}},
-        {"lid", {&SceneOptions::lidReflectance, nullptr, 0, 1}},
-        {"frame", {&SceneOptions::frameReflectance, nullptr, 0, 1}},
-        {"document-dpi", {&SceneOptions::documentDpi, nullptr, 1, 19200}},
+        {"prnu", {&field<&SceneOptions::prnuSmooth>, 0, 0.5}},
+        {"prnu-period", {&field<&SceneOptions::prnuPeriod>, 1, 1e6}},
+        {"prnu-scatter", {&field<&SceneOptions::prnuScatter>, 0, 0.5}},
+        {"dsnu", {&field<&SceneOptions::dsnuLevel>, 0, 255}},
+        {"dsnu-scatter", {&field<&SceneOptions::dsnuScatter>, 0, 255}},
+        {"led-red", {&ledField<0>, 0, 100}},
+        {"led-green", {&ledField<1>, 0, 100}},
+        {"led-blue", {&ledField<2>, 0, 100}},
+        {"lamp-red", {&lampField<0>, 0, 100}},
+        {"lamp-green", {&lampField<1>, 0, 100}},
+        {"lamp-blue", {&lampField<2>, 0, 100}},
+        {"gain-slope", {&field<&SceneOptions::gainSlope>, 0, 1}},
+        {"dark-level", {&field<&SceneOptions::darkLevel>, -255, 255}},
+        {"offset-step", {&field<&SceneOptions::offsetStep>, 0, 64}},
+        {"noise", {&field<&SceneOptions::noiseSigma>, 0, 64}},
+        {"strip", {&field<&SceneOptions::stripReflectance>, 0, 1}},
+        {"lid", {&field<&SceneOptions::lidReflectance>, 0, 1}},
+        {"frame", {&field<&SceneOptions::frameReflectance>, 0, 1}},
+        {"document-dpi", {&field<&SceneOptions::documentDpi>, 1, 19200}},
     };
     return keys;
 }
@@ -67,7 +68,7 @@ bool setNumber(SceneOptions& options, const NumberKey& key, const std::string& t
     if (!parseNumber(text, value) || value < key.low || value > key.high) {
         return false;
     }
-    *(key.field ? &(options.*key.field) : key.element(options)) = value;
+    key.field(options) = value;
     return true;
 }
 
