@@ -91,6 +91,25 @@ int inkRuns(const std::vector<double>& values) {
     return runs;
 }
 
+TEST(TestChartLayout, MarkEdgesFallOnThePixelWhoseCentreTheyReach) {
+    // The top-left mark spans 6 .. 10 mm = 141.7 .. 236.2 600-dpi units from
+    // the glass origin: pixels (and lines) 142 .. 235 are ink.
+    const Scene scene(idealOptions());
+    const int x0 = Geometry::kGlassOriginPixel;
+    const int y0 = Geometry::kGlassOriginLine;
+    const float paper = chart::kPaper[1];
+    const float ink = chart::kInk[1];
+    struct Probe {
+        int x, y;
+        float expected;
+    };
+    const Probe probes[] = {{141, 200, paper}, {142, 200, ink}, {235, 200, ink}, {236, 200, paper},
+                            {200, 141, paper}, {200, 142, ink}, {200, 235, ink}, {200, 236, paper}};
+    for (const Probe& p : probes) {
+        EXPECT_NEAR(valueSeen(scene, 1, y0 + p.y, x0 + p.x), p.expected, kTolerance) << p.x << "," << p.y;
+    }
+}
+
 TEST(TestChartLayout, FineLinesResolveAt600DpiInBothDirections) {
     const Scene scene(idealOptions());
     for (int group = 0; group < 4; ++group) {
