@@ -33,7 +33,9 @@ int32_t openReadRing(uint32_t totalSamples, uint32_t chunkBytes, uint32_t buffer
 // `destination`; *delivered = byteCount. Returns 1 when every chunk fetched
 // during the call arrived whole, 0 when a fetch failed (the ring's position is
 // then unchanged, so the same read may be tried again), `defaultResult` when
-// the call needed no fetch.
+// the call needed no fetch. The count is in bytes whatever the sample format:
+// the stream is handed out as it arrives, and unpacking samples is the
+// caller's.
 int32_t readFromRing(platform::Handle handle, uint8_t* destination, uint32_t byteCount,
                      uint32_t* delivered, uint32_t sampleFormat, int32_t defaultResult);
 
