@@ -30,8 +30,7 @@ struct Staging {
 void addImageOptions(CLI::App& app, ScanOptions& options, Staging& staging) {
     app.add_option("--mode", options.mode, "Image type: lineart, gray or color")
         ->transform(CLI::CheckedTransformer(kModes, CLI::ignore_case))
-        ->option_text("MODE")
-        ->default_str("color");
+        ->option_text("MODE=color");
     app.add_option("--depth", options.depth, "Bits per sample of gray and color: 8 or 16")
         ->check(CLI::IsMember({8, 16}))
         ->default_str("8");
@@ -45,8 +44,7 @@ void addImageOptions(CLI::App& app, ScanOptions& options, Staging& staging) {
     app.add_option("-y", options.area.height, "Height of the scan area, mm")->check(CLI::PositiveNumber)->default_str("297");
     app.add_option("--source", options.transparency, "Light source: flatbed or transparency")
         ->transform(CLI::CheckedTransformer(kSources, CLI::ignore_case))
-        ->option_text("SOURCE")
-        ->default_str("flatbed");
+        ->option_text("SOURCE=flatbed");
     app.add_option("--threshold", options.threshold, "Line art: pixels brighter than this (0-255) are white")
         ->check(CLI::Range(0, 255))
         ->default_str("128");
@@ -72,8 +70,7 @@ void addDeviceOptions(CLI::App& app, ScanOptions& options) {
     app.add_option("--device", options.device,
                    "auto (a scanner if one is present, else the virtual scanner), scanner or virtual")
         ->transform(CLI::CheckedTransformer(kDevices, CLI::ignore_case))
-        ->option_text("DEVICE")
-        ->default_str("auto");
+        ->option_text("DEVICE=auto");
     app.add_option("--virtual", options.virtualOptions,
                    "Scan from the built-in virtual scanner, with its comma-separated key=value options")
         ->expected(0, 1)
