@@ -131,12 +131,14 @@ bool produceDueLines(Core& core) {
     DataPipe& pipe = core.pipe;
     if (!pipe.streaming || !pipe.stream || pipe.stream->complete()) return false;
     const uint64_t nowUs = core.now() * 1000;
-    if (buffered(pipe) >= kPacedBufferBytes) {
+    // A read larger than the buffer still gets its bytes.
+    const size_t limit = std::max<size_t>(kPacedBufferBytes, pipe.pending.empty() ? 0 : pipe.pending.front()->length);
+    if (buffered(pipe) >= limit) {
         // Stalled on a full buffer: the time waiting does not count as lines.
         pipe.nextLineDueUs = std::max(pipe.nextLineDueUs, nowUs);
         return true;
     }
-    while (!pipe.stream->complete() && nowUs >= pipe.nextLineDueUs && buffered(pipe) < kPacedBufferBytes) {
+    while (!pipe.stream->complete() && nowUs >= pipe.nextLineDueUs && buffered(pipe) < limit) {
         const uint64_t onTimeUs = uint64_t(pipe.stream->nextOnTime()) * core.options.exposureUnitNs / 1000;
         produceOne(core);
         pipe.nextLineDueUs += std::max<uint64_t>(onTimeUs, core.options.minLineUs);
