@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -313,6 +314,11 @@ TEST_P(ScanToolFailures, EndWithOneLineTheirStatusAndNoFile) {
     const FailureCase& c = GetParam();
     ScratchFolder folder;
     mkdir(folder.file("empty-system").c_str(), 0755);
+    // A firmware image the scanner's check refuses.
+    for (const char* sub : {"bad-system", "bad-system/system32", "bad-system/system32/drivers"}) {
+        mkdir(folder.file(sub).c_str(), 0755);
+    }
+    std::ofstream(folder.file("bad-system/system32/drivers/du4raz.aro")) << std::string(3000, 'x');
     std::vector<std::string> args;
     for (std::string arg : c.args) {
         if (const size_t at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, folder.path());
@@ -322,7 +328,7 @@ TEST_P(ScanToolFailures, EndWithOneLineTheirStatusAndNoFile) {
     EXPECT_EQ(result.exitStatus, c.status) << result.errorText;
     EXPECT_NE(result.errorText.find(c.message), std::string::npos) << result.errorText;
     EXPECT_EQ(result.errorText.rfind("kr4v-scan: ", 0), 0u) << result.errorText;
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"empty-system"});
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"bad-system", "empty-system"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--virtual", "--system-folder", "@/empty-system", "-x", "10", "-y", "10", "-o", "@/x.png"},
                     4,
                     "du4raz.aro not found"},
+        FailureCase{"FirmwareRefused",
+                    {"--virtual", "--system-folder", "@/bad-system", "-x", "10", "-y", "10", "-o", "@/x.png"},
+                    4,
+                    "refused its firmware"},
         FailureCase{"OutputNotWritable", {"--virtual", "-o", "@/missing/x.png"}, 7, "cannot write"},
         FailureCase{"AreaPastTheGlass", {"--virtual", "-l", "100", "-x", "150", "-o", "@/x.png"}, 2, "past the glass"},
         FailureCase{"LineArtDepth", {"--virtual", "--mode", "lineart", "--depth", "16", "-o", "@/x.png"}, 2, "depth"},
