@@ -342,7 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FirmwareRefused",
                     {"--virtual", "--system-folder", "@/bad-system", "-x", "10", "-y", "10", "-o", "@/x.png"},
                     4,
-                    "refused its firmware"},
+                    "did not take its firmware"},
+        // The scan window request refused: calibration cannot capture.
+        FailureCase{"CalibrationFailed",
+                    {"--virtual=refuse=0x20", "-x", "10", "-y", "10", "-o", "@/x.png"},
+                    5,
+                    "calibration failed"},
         FailureCase{"OutputNotWritable", {"--virtual", "-o", "@/missing/x.png"}, 7, "cannot write"},
         FailureCase{"AreaPastTheGlass", {"--virtual", "-l", "100", "-x", "150", "-o", "@/x.png"}, 2, "past the glass"},
         FailureCase{"LineArtDepth", {"--virtual", "--mode", "lineart", "--depth", "16", "-o", "@/x.png"}, 2, "depth"},

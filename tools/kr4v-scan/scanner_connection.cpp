@@ -23,7 +23,7 @@ ExitStatus firmwareFailure(const std::string& systemFolder) {
     if (access(image.c_str(), R_OK) != 0) {
         reportError("firmware image " + image + " not found");
     } else {
-        reportError("the scanner refused its firmware image " + image);
+        reportError("the scanner did not take its firmware image " + image + " (refused or not answering)");
     }
     return ExitStatus::firmwareFailed;
 }
