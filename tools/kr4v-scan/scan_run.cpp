@@ -31,6 +31,8 @@ uint16_t ScanRun::rowsPerBlock(uint32_t rowBytes) {
 }
 
 ScanOutcome ScanRun::run() {
+    // Ctrl-C while the scanner was being opened: do not start calibrating.
+    if (InterruptGuard::requested()) return ScanOutcome::cancelled;
     if (!start()) return ScanOutcome::startFailed;
     const ScanOutcome outcome = readAll();
     stop();
