@@ -28,7 +28,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 // The record keeps the latest calls only, so a long session (the scan tool
 // on a paced scanner) does not grow without bound.
-constexpr size_t kRecordLimit = 1u << 16;
+constexpr size_t kRecordLimit = 1u << 14;
 
 void trimRecord(Core& core) {
     if (core.controlRecord.size() > kRecordLimit)
