@@ -53,8 +53,8 @@ public:
     explicit ModelledScanner(SensorModel model) : model_(model) {}
 
     std::function<bool(const CaptureRecord&)> fails = [](const CaptureRecord&) { return false; };
-    // Called with each capture's lamp-on flag to override the level, or -1.
-    std::function<int(const CaptureRecord&, int channel)> override_ = [](const CaptureRecord&, int) { return -1; };
+    // A level to put in place of the model's for one channel, or -1.
+    std::function<int(const CaptureRecord&, int channel)> overrideLevel = [](const CaptureRecord&, int) { return -1; };
 
     int32_t capture(const CaptureRequest& r, CaptureShape& shape) {
         const ScannerState& s = scannerState;
@@ -67,7 +67,7 @@ public:
         }
         std::array<uint8_t*, 3> buffers{r.bufferRed, r.bufferGreen, r.bufferBlue};
         for (int c = 0; c < 3; ++c) {
-            int v = override_(record, c);
+            int v = overrideLevel(record, c);
             if (v < 0) v = model_.level(c, offsetOf(r.afe, c), gainOf(r.afe, c), record.exposures[static_cast<size_t>(c)], r.dark == 1);
             std::memset(buffers[static_cast<size_t>(c)], v, 2 * 5120);
         }
@@ -268,7 +268,7 @@ TEST_F(CalibrationRunTest, ExposuresNeverWrapBelowZero) {
         resetScannerState();
         ModelledScanner scanner(threeColourSensor());
         size_t whites = 0;
-        scanner.override_ = [&](const CaptureRecord& r, int channel) {
+        scanner.overrideLevel = [&](const CaptureRecord& r, int channel) {
             if (r.request.dark == 1) return 20;
             if (channel == 0) ++whites;
             return c.white(whites, channel);
