@@ -14,7 +14,7 @@ namespace kr4v::virt {
 namespace {
 
 using testing::PlannedWindow;
-using testing::WindowSpec;
+using testing::WindowSettings;
 using testing::WireClient;
 
 uint8_t stateByte(WireClient& client) { return (*client.exchange(SubChannel::Commands, {command::kStatus}))[3]; }
@@ -42,9 +42,9 @@ TEST(CarriageTest, StopReturnsHomeInTheTimeOfTheDistance) {
     platform::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1,carriage-speed=4000");
     WireClient client(scanner.id());
-    WindowSpec spec;
-    spec.startLine = 1000;
-    const PlannedWindow window = testing::planWindow(spec);
+    WindowSettings settings;
+    settings.startLine = 1000;
+    const PlannedWindow window = testing::planWindow(settings);
     ASSERT_TRUE(testing::startStream(client, window));
     ASSERT_TRUE(client.read(window.lineBytes()).ok);
     EXPECT_DOUBLE_EQ(scanner->carriageLine(), 1000.0);
@@ -78,13 +78,13 @@ TEST(CarriageTest, WindowLinesAreCountedFromHomeInTheirBase) {
         SCOPED_TRACE(c.startLine);
         AttachedScanner scanner("firmware=1,pattern=1");
         WireClient client(scanner.id());
-        WindowSpec spec;
-        spec.layout = 2;
-        spec.startLine = c.startLine;
-        spec.yResolution = c.yResolution;
-        spec.yBase = c.yBase;
-        spec.height = 8;
-        const PlannedWindow window = testing::planWindow(spec);
+        WindowSettings settings;
+        settings.layout = 2;
+        settings.startLine = c.startLine;
+        settings.yResolution = c.yResolution;
+        settings.yBase = c.yBase;
+        settings.height = 8;
+        const PlannedWindow window = testing::planWindow(settings);
         ASSERT_TRUE(testing::startStream(client, window));
         ASSERT_TRUE(client.read(window.lineBytes()).ok);
         EXPECT_DOUBLE_EQ(scanner->carriageLine(), c.firstRow600);
@@ -119,14 +119,14 @@ double mean(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> captureFirstLine(const std::string& options, uint16_t startLine, bool dark) {
     AttachedScanner scanner("firmware=1," + options);
     WireClient client(scanner.id());
-    WindowSpec spec;
-    spec.form = ScanWindowForm::Calibration;
-    spec.trailingWord = 0;
-    spec.lampFlag = dark ? 1 : 0;
-    spec.startLine = startLine;
-    spec.height = 1;
-    spec.width = 5120;
-    const PlannedWindow window = testing::planWindow(spec);
+    WindowSettings settings;
+    settings.form = ScanWindowForm::Calibration;
+    settings.trailingWord = 0;
+    settings.lampFlag = dark ? 1 : 0;
+    settings.startLine = startLine;
+    settings.height = 1;
+    settings.width = 5120;
+    const PlannedWindow window = testing::planWindow(settings);
     EXPECT_TRUE(testing::startStream(client, window));
     return client.read(window.lineBytes()).bytes;
 }

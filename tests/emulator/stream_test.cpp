@@ -13,7 +13,7 @@ namespace kr4v::virt {
 namespace {
 
 using testing::PlannedWindow;
-using testing::WindowSpec;
+using testing::WindowSettings;
 using testing::WireClient;
 
 // The stream a pattern-mode scanner must send for `window`: line i carries
@@ -50,14 +50,14 @@ TEST(StreamTest, PatternBytesFollowTheLineOrderOfEveryArrangementAndWidth) {
             SCOPED_TRACE(::testing::Message() << "arrangement " << int(arrangement) << " bits " << bits);
             AttachedScanner scanner("firmware=1,pattern=1,arrangement=" + std::to_string(arrangement));
             WireClient client(scanner.id());
-            WindowSpec spec;
-            spec.arrangement = arrangement;
-            spec.bits = bits;
-            spec.xResolution = 300;
-            spec.yResolution = 300;
-            spec.width = 200;
-            spec.height = 6;
-            const PlannedWindow window = testing::planWindow(spec);
+            WindowSettings settings;
+            settings.arrangement = arrangement;
+            settings.bits = bits;
+            settings.xResolution = 300;
+            settings.yResolution = 300;
+            settings.width = 200;
+            settings.height = 6;
+            const PlannedWindow window = testing::planWindow(settings);
             ASSERT_EQ(window.outputLines, 3);
             ASSERT_TRUE(testing::startStream(client, window));
             EXPECT_EQ(readLines(client, window, window.planeLines()), expectedStream(window));
@@ -74,11 +74,11 @@ TEST(StreamTest, SingleChannelLayoutsSendOneColour) {
         SCOPED_TRACE(::testing::Message() << "layout " << c.layout << " bits " << c.bits);
         AttachedScanner scanner("firmware=1,pattern=1");
         WireClient client(scanner.id());
-        WindowSpec spec;
-        spec.layout = c.layout;
-        spec.bits = c.bits;
-        spec.height = 4;
-        const PlannedWindow window = testing::planWindow(spec);
+        WindowSettings settings;
+        settings.layout = c.layout;
+        settings.bits = c.bits;
+        settings.height = 4;
+        const PlannedWindow window = testing::planWindow(settings);
         ASSERT_TRUE(testing::startStream(client, window));
         EXPECT_EQ(readLines(client, window, window.planeLines()), expectedStream(window));
     }
@@ -100,12 +100,12 @@ TEST(StreamTest, LineCountWordOfEachForm) {
         SCOPED_TRACE(c.name);
         AttachedScanner scanner("firmware=1,pattern=1");
         WireClient client(scanner.id());
-        WindowSpec spec;
-        spec.form = c.form;
-        spec.bits = c.bits;
-        spec.trailingWord = c.tag;
-        spec.height = 2;
-        const PlannedWindow window = testing::planWindow(spec);
+        WindowSettings settings;
+        settings.form = c.form;
+        settings.bits = c.bits;
+        settings.trailingWord = c.tag;
+        settings.height = 2;
+        const PlannedWindow window = testing::planWindow(settings);
         ASSERT_TRUE(testing::startStream(client, window));
         EXPECT_EQ(scanner->snapshot().streamBytes, uint64_t(window.planeLines()) * window.lineBytes());
         EXPECT_EQ(readLines(client, window, window.planeLines()), expectedStream(window));
@@ -115,9 +115,9 @@ TEST(StreamTest, LineCountWordOfEachForm) {
 TEST(StreamTest, ReadPastTheEndCompletesShortThenEmpty) {
     AttachedScanner scanner("firmware=1,pattern=1");
     WireClient client(scanner.id());
-    WindowSpec spec;
-    spec.height = 2;
-    const PlannedWindow window = testing::planWindow(spec);
+    WindowSettings settings;
+    settings.height = 2;
+    const PlannedWindow window = testing::planWindow(settings);
     ASSERT_TRUE(testing::startStream(client, window));
     const uint32_t total = window.planeLines() * window.lineBytes();
     const WireClient::Read first = client.read(total - 100);
@@ -134,9 +134,9 @@ TEST(StreamTest, StopBlockDiscardsTheUnreadAndANewScanStartsAfresh) {
     platform::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1");
     WireClient client(scanner.id());
-    WindowSpec spec;
-    spec.height = 4;
-    const PlannedWindow window = testing::planWindow(spec);
+    WindowSettings settings;
+    settings.height = 4;
+    const PlannedWindow window = testing::planWindow(settings);
     ASSERT_TRUE(testing::startStream(client, window));
     const std::vector<uint8_t> firstLine = readLines(client, window, 1);
     ASSERT_TRUE(client.block(block::kStop));
@@ -152,8 +152,8 @@ TEST(StreamTest, StopBlockDiscardsTheUnreadAndANewScanStartsAfresh) {
 TEST(StreamTest, ReadWaitingForStartDataCompletesWhenTheDataFlows) {
     AttachedScanner scanner("firmware=1,pattern=1");
     WireClient client(scanner.id());
-    WindowSpec spec;
-    const PlannedWindow window = testing::planWindow(spec);
+    WindowSettings settings;
+    const PlannedWindow window = testing::planWindow(settings);
     ASSERT_EQ((*client.exchange(SubChannel::Commands, window.request))[0], kStatusAccepted);
     ASSERT_EQ((*client.exchange(SubChannel::Commands, {command::kStartScan}))[0], kStatusAccepted);
 
@@ -199,9 +199,9 @@ TEST(StreamTest, PacedLinesComeAsTheClockAdvances) {
     platform::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1,paced=1,min-line-us=1000,exposure-unit-ns=0");
     WireClient client(scanner.id());
-    WindowSpec spec;
-    spec.height = 2;
-    const PlannedWindow window = testing::planWindow(spec);
+    WindowSettings settings;
+    settings.height = 2;
+    const PlannedWindow window = testing::planWindow(settings);
     ASSERT_TRUE(testing::startStream(client, window));
 
     std::vector<uint8_t> lines(2 * window.lineBytes());

@@ -9,37 +9,37 @@ uint32_t PlannedWindow::lineBytes() const { return uint32_t(outputPixels) * (bit
 
 uint32_t PlannedWindow::planeLines() const { return uint32_t(outputLines) * (layout == 4 ? 3 : 1); }
 
-PlannedWindow planWindow(const WindowSpec& spec) {
+PlannedWindow planWindow(const WindowSettings& settings) {
     PlannedWindow planned;
-    planned.bits = spec.bits;
-    planned.layout = spec.layout;
+    planned.bits = settings.bits;
+    planned.layout = settings.layout;
     std::vector<uint16_t> table(kLineOrderEntries, 0);
     uint16_t linesToMove = 0;
-    planScanWindow(nullptr, 0, platform::kInvalidHandle, 4, spec.arrangement, 0, spec.layout, 600, spec.yBase,
-                   spec.xResolution, spec.yResolution, spec.width, spec.height, &planned.sensorPixels, &linesToMove,
+    planScanWindow(nullptr, 0, platform::kInvalidHandle, 4, settings.arrangement, 0, settings.layout, 600, settings.yBase,
+                   settings.xResolution, settings.yResolution, settings.width, settings.height, &planned.sensorPixels, &linesToMove,
                    &planned.outputPixels, &planned.outputLines, table.data());
     planned.lineOrder.assign(table.begin(), table.begin() + planned.planeLines());
 
     ScanWindowArgs args;
-    args.startPixel = spec.startPixel;
-    args.startLine = spec.startLine;
+    args.startPixel = settings.startPixel;
+    args.startLine = settings.startLine;
     args.sensorPixels = uint16_t((planned.sensorPixels + 63) / 64 * 64);
     args.linesToMove = linesToMove;
-    args.xResolution = spec.xResolution;
+    args.xResolution = settings.xResolution;
     args.outputPixels = planned.outputPixels;
-    args.channelLayout = spec.layout;
-    args.sampleBits = spec.bits;
+    args.channelLayout = settings.layout;
+    args.sampleBits = settings.bits;
     args.kindField = 4;
     args.windowBit6 = 1;
     args.controlBit1 = 1;
-    args.lampFlag = spec.lampFlag;
-    args.yResolution = spec.yResolution;
-    args.trailingWord = spec.trailingWord;
+    args.lampFlag = settings.lampFlag;
+    args.yResolution = settings.yResolution;
+    args.trailingWord = settings.trailingWord;
     args.unusedWord = 600;
-    args.yBase = spec.yBase;
+    args.yBase = settings.yBase;
     args.outputLines = planned.outputLines;
     planned.request.assign(kScanWindowRequestLength, 0);
-    buildScanWindowRequest(args, spec.form, planned.request.data());
+    buildScanWindowRequest(args, settings.form, planned.request.data());
     planned.request[0] = kScanWindowCode;
     return planned;
 }

@@ -11,7 +11,7 @@
 
 namespace kr4v::virt::testing {
 
-struct WindowSpec {
+struct WindowSettings {
     uint8_t arrangement = 5;
     uint16_t layout = 4;
     uint16_t bits = 8;
@@ -39,7 +39,7 @@ struct PlannedWindow {
     uint16_t layout = 4;
 };
 
-PlannedWindow planWindow(const WindowSpec& spec);
+PlannedWindow planWindow(const WindowSettings& settings);
 
 // Programs the window, starts the scan and the data; true when all three
 // were accepted.
