@@ -48,12 +48,10 @@ std::unique_ptr<uint16_t[]> newReference() {
 }  // namespace
 
 std::shared_ptr<uint8_t[]> allocateLineStore(size_t bytes) {
-    uint8_t* store = new (std::nothrow) uint8_t[bytes];
-    if (!store) return nullptr;
+    // The shared_ptr releases the block itself if its own bookkeeping fails.
     try {
-        return std::shared_ptr<uint8_t[]>(store);
+        return std::shared_ptr<uint8_t[]>(new uint8_t[bytes]);
     } catch (const std::bad_alloc&) {
-        delete[] store;
         return nullptr;
     }
 }

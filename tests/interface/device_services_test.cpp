@@ -30,16 +30,17 @@ TEST_F(DeviceServicesTest, IdentificationIsLowerCaseHexInBytes32To35) {
         DeviceInfoRecord record;
         std::memset(&record, 0xEE, sizeof record);
         EXPECT_EQ(GetDeviceInfo(&record), 1);
-        EXPECT_EQ(record.status, statusOk);
-        EXPECT_EQ(record.kind, 2);
-        EXPECT_EQ(record.blockLength, 96);
+        EXPECT_EQ(+record.status, statusOk);
+        EXPECT_EQ(+record.kind, 2);
+        EXPECT_EQ(+record.blockLength, 96);
         const uint8_t flags[8] = {0, 0, 1, 8, 8, 0, 0, 0};
         EXPECT_EQ(std::memcmp(record.flags, flags, 8), 0);
-        ASSERT_EQ(record.infoBlock, scannerState.deviceInfoBlock.data());
-        EXPECT_EQ(std::memcmp(record.infoBlock + 32, c.text, 4), 0) << std::hex << c.id;
+        const uint8_t* block = record.infoBlock;  // packed field: copy before use
+        ASSERT_EQ(block, scannerState.deviceInfoBlock.data());
+        EXPECT_EQ(std::memcmp(block + 32, c.text, 4), 0) << std::hex << c.id;
         for (int i = 0; i < 96; ++i) {
             if (i < 32 || i > 35) {
-                EXPECT_EQ(record.infoBlock[i], 0) << i;
+                EXPECT_EQ(block[i], 0) << i;
             }
         }
     }
@@ -50,7 +51,7 @@ TEST_F(DeviceServicesTest, PowerCommandOnlyOnRequestOne) {
         device->clearControlCalls();
         PowerRecord record{0xEEEE, requestByte};
         EXPECT_EQ(PowerControl(&record), 1);
-        EXPECT_EQ(record.status, statusOk);
+        EXPECT_EQ(+record.status, statusOk);
         EXPECT_EQ(requestsOf(*device, kCommandWrite, 0x10), requestByte == 1 ? 1u : 0u);
     }
 }

@@ -12,9 +12,9 @@ TEST(PublicExports, VersionIsOneTwoAndStatusIsLeftAlone) {
     VersionInfoRecord record;
     std::memset(&record, 0xEE, sizeof record);
     EXPECT_EQ(GetVersionInfo(&record), 1);
-    EXPECT_EQ(record.status, 0xEEEE);
-    EXPECT_EQ(record.major, 1);
-    EXPECT_EQ(record.minor, 2);
+    EXPECT_EQ(+record.status, 0xEEEE);
+    EXPECT_EQ(+record.major, 1);
+    EXPECT_EQ(+record.minor, 2);
 }
 
 TEST(PublicExports, GammaShapePerScanMode) {
@@ -26,10 +26,10 @@ TEST(PublicExports, GammaShapePerScanMode) {
     for (const Case& c : cases) {
         GammaInfoRecord record{0xEEEE, c.mode, 0, 0};
         EXPECT_EQ(GetGammaInfo(&record), 1);
-        EXPECT_EQ(record.status, statusOk) << c.mode;
-        EXPECT_EQ(record.scanMode, c.mode);
-        EXPECT_EQ(record.inputBits, c.inputBits) << c.mode;
-        EXPECT_EQ(record.outputBits, c.outputBits) << c.mode;
+        EXPECT_EQ(+record.status, statusOk) << c.mode;
+        EXPECT_EQ(+record.scanMode, c.mode);
+        EXPECT_EQ(+record.inputBits, c.inputBits) << c.mode;
+        EXPECT_EQ(+record.outputBits, c.outputBits) << c.mode;
     }
 }
 
@@ -37,13 +37,13 @@ TEST(PublicExports, ClosedConnectionReportsNotOpenAndCloseKeepsItsResult) {
     DeviceStatusRecord status;
     std::memset(&status, 0xEE, sizeof status);
     EXPECT_EQ(GetDeviceStatus(&status), 1);
-    EXPECT_EQ(status.status, statusNotOpen);
+    EXPECT_EQ(+status.status, statusNotOpen);
     for (uint8_t b : status.reserved) EXPECT_EQ(b, 0);
 
     const int32_t first = kr4v_close();
     EXPECT_EQ(kr4v_close(), first);
     EXPECT_EQ(GetDeviceStatus(&status), 1);
-    EXPECT_EQ(status.status, statusNotOpen);
+    EXPECT_EQ(+status.status, statusNotOpen);
 }
 
 TEST(PublicExports, NullRecordsAreRefusedWithoutACrash) {
@@ -65,8 +65,8 @@ TEST(PublicExports, ReadingWithoutAScanDeliversNothing) {
     uint8_t row[16] = {};
     ReadDataRecord record{0xEEEE, 0, 4, 0xEEEE, row};
     ReadScannedData(&record);
-    EXPECT_EQ(record.rowsDelivered, 0);
-    EXPECT_EQ(record.status, statusScanEnded);
+    EXPECT_EQ(+record.rowsDelivered, 0);
+    EXPECT_EQ(+record.status, statusScanEnded);
 }
 
 }  // namespace

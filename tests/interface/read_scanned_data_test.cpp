@@ -50,8 +50,8 @@ TEST_F(ReadScannedDataTest, ProgressEveryHundredRowsOfEachCall) {
         progressCalls.clear();
         const ReadDataRecord r = read(250);
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(r.status, statusOk);
-        EXPECT_EQ(r.rowsDelivered, 250);
+        EXPECT_EQ(+r.status, statusOk);
+        EXPECT_EQ(+r.rowsDelivered, 250);
         EXPECT_EQ(progressCalls, (std::vector<uint32_t>{1, 101, 201}));
     }
     EXPECT_EQ(converted, 1000);
@@ -62,8 +62,8 @@ TEST_F(ReadScannedDataTest, CancelAtTheFirstCallbackDeliversOneRow) {
     progressAnswer = 0;
     const ReadDataRecord r = read(250);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(r.status, statusCancelled);
-    EXPECT_EQ(r.rowsDelivered, 1);
+    EXPECT_EQ(+r.status, statusCancelled);
+    EXPECT_EQ(+r.rowsDelivered, 1);
     EXPECT_EQ(converted, 1);
 }
 
@@ -71,21 +71,21 @@ TEST_F(ReadScannedDataTest, ConverterFailureEndsTheCallAndTheNextOne) {
     failAfter = 30;
     ReadDataRecord r = read(100);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(r.status, statusScanEnded);
-    EXPECT_EQ(r.rowsDelivered, 30);
+    EXPECT_EQ(+r.status, statusScanEnded);
+    EXPECT_EQ(+r.rowsDelivered, 30);
 
     scannerState.scanFailed = 1;
     r = read(100);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(r.status, statusScanEnded);
-    EXPECT_EQ(r.rowsDelivered, 0);
+    EXPECT_EQ(+r.status, statusScanEnded);
+    EXPECT_EQ(+r.rowsDelivered, 0);
 }
 
 TEST_F(ReadScannedDataTest, ZeroRowsCallsNothing) {
     const ReadDataRecord r = read(0);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(r.status, statusOk);
-    EXPECT_EQ(r.rowsDelivered, 0);
+    EXPECT_EQ(+r.status, statusOk);
+    EXPECT_EQ(+r.rowsDelivered, 0);
     EXPECT_EQ(converted, 0);
     EXPECT_TRUE(progressCalls.empty());
 }
@@ -103,7 +103,7 @@ TEST_F(ReadScannedDataTest, ColourOrderSetsTheSamplePositions) {
 TEST_F(ReadScannedDataTest, StartScanStatusIsFortyThreeEvenWhenRefused) {
     StartScanRecord start{0, &recordProgress};
     EXPECT_EQ(StartScan(&start), 0);  // no parameters set
-    EXPECT_EQ(start.status, statusScanStarted);
+    EXPECT_EQ(+start.status, statusScanStarted);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(ReaderControlTest, StopCancelsTheReadTheReaderIsStuckIn) {
     while (device->heldReads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     StatusRecord stop{0xEEEE};
     StopScan(&stop);
-    EXPECT_EQ(stop.status, statusOk);
+    EXPECT_EQ(+stop.status, statusOk);
     EXPECT_TRUE(readerFinished);
     EXPECT_EQ(device->cancelledReads(), 1u);
     EXPECT_FALSE(scannerState.readerThread.joinable());

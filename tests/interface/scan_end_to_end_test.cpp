@@ -79,7 +79,7 @@ protected:
         GetParameters(&r.report);
         StartScanRecord start{0, nullptr};
         r.startResult = StartScan(&start);
-        EXPECT_EQ(start.status, statusScanStarted);
+        EXPECT_EQ(+start.status, statusScanStarted);
         if (r.startResult == 1) {
             r.image.resize(size_t{r.report.rowBytes} * r.report.outputLines);
             r.readStatus = statusOk;
@@ -117,10 +117,10 @@ TEST_P(ModeScanTest, EveryRowArrivesAndTheBuffersGo) {
     EXPECT_EQ(r.setResult, 1);
     ASSERT_EQ(r.startResult, 1);
     EXPECT_EQ(r.readStatus, statusOk);
-    EXPECT_EQ(r.rows, r.report.outputLines);
+    EXPECT_EQ(r.rows, +r.report.outputLines);
     uint32_t pixels = 1500u * r.report.xResolution / 300;
     if (c.mode == 0) pixels = (pixels + 7) / 8 * 8;
-    EXPECT_EQ(r.report.rowBytes, pixels * c.bytesPerPixelTimes8 / 8);
+    EXPECT_EQ(+r.report.rowBytes, pixels * c.bytesPerPixelTimes8 / 8);
     EXPECT_EQ(r.stopResult, 1);
     EXPECT_EQ(scannerState.lineStore, nullptr);
     EXPECT_FALSE(scannerState.readerThread.joinable());
@@ -145,7 +145,7 @@ TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading) {
     for (uint16_t mode : {uint16_t{1}, uint16_t{2}}) {
         const ScanResult r = scan(mode, 150, {300, 300, 1500, 400});
         ASSERT_EQ(r.startResult, 1) << mode;
-        ASSERT_EQ(r.rows, r.report.outputLines);
+        ASSERT_EQ(r.rows, +r.report.outputLines);
         int worst = 0;
         for (uint32_t row = 0; row < r.rows; ++row) {
             const uint8_t* begin = r.image.data() + size_t{row} * r.report.rowBytes;
@@ -169,7 +169,7 @@ TEST_F(EndToEndTest, TransparencyAdapterScan) {
     ASSERT_EQ(r.startResult, 1);
     EXPECT_EQ(scannerState.transparencyAdapter, 1);
     EXPECT_EQ(r.readStatus, statusOk);
-    EXPECT_EQ(r.rows, r.report.outputLines);
+    EXPECT_EQ(r.rows, +r.report.outputLines);
 }
 
 TEST_F(EndToEndTest, ReplugBetweenScansReloadsTheFirmware) {
@@ -183,7 +183,7 @@ TEST_F(EndToEndTest, ReplugBetweenScansReloadsTheFirmware) {
     EXPECT_EQ(r.setResult, 1);
     ASSERT_EQ(r.startResult, 1);
     EXPECT_EQ(r.readStatus, statusOk);
-    EXPECT_EQ(r.rows, r.report.outputLines);
+    EXPECT_EQ(r.rows, +r.report.outputLines);
 }
 
 TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
@@ -197,7 +197,7 @@ TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
     const uint16_t mapsBefore = scannerState.pixelMapsAllocated;
     StartScanRecord start{0, nullptr};
     EXPECT_EQ(StartScan(&start), 0);
-    EXPECT_EQ(start.status, statusScanStarted);
+    EXPECT_EQ(+start.status, statusScanStarted);
     EXPECT_EQ(scannerState.pixelMapsAllocated, mapsBefore);
     EXPECT_FALSE(scannerState.readerThread.joinable());
     setLineStoreAllocator(nullptr);
@@ -216,7 +216,7 @@ TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
     uint8_t row[600];
     ReadDataRecord read{0, 0, 1, 0, row};
     ReadScannedData(&read);
-    EXPECT_EQ(read.rowsDelivered, 1);
+    EXPECT_EQ(+read.rowsDelivered, 1);
     kr4v_close();
     EXPECT_FALSE(scannerState.readerThread.joinable());
     EXPECT_EQ(scannerState.lineStore, nullptr);
@@ -237,11 +237,16 @@ TEST_F(EndToEndTest, HundredScansWithoutMemoryGrowth) {
     for (int i = 0; i < 100; ++i) {
         const ScanResult r = scan(static_cast<uint16_t>(i % 3), 75, {300, 300, 600, 360});
         ASSERT_EQ(r.startResult, 1) << i;
-        ASSERT_EQ(r.rows, r.report.outputLines) << i;
+        ASSERT_EQ(r.rows, +r.report.outputLines) << i;
         if (i == 9) afterWarmUp = residentBytes();
     }
-    // One leaked line store alone would be 6 MB.
+    // One leaked line store alone would be 6 MB. (AddressSanitizer keeps freed
+    // blocks in quarantine and finds leaks itself, so it is not asked.)
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(residentBytes(), afterWarmUp + 2 * 1024 * 1024);
+#else
+    (void)afterWarmUp;
+#endif
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST_P(GeometryTest, RoundsAndConvertsTheWindow) {
     const GeometryCase& c = GetParam();
     ScanParameters p = request(c.mode, c.dpi, c.left, c.top, c.right, c.bottom);
     EXPECT_EQ(SetParameters(&p), 1);
-    EXPECT_EQ(p.status, statusOk);
-    EXPECT_EQ(p.resolution, c.recordDpi);
+    EXPECT_EQ(+p.status, statusOk);
+    EXPECT_EQ(+p.resolution, c.recordDpi);
     EXPECT_EQ(scannerState.resolutionModeBit, c.modeBit);
     EXPECT_EQ(scannerState.outputPixels, c.outputPixels);
     EXPECT_EQ(scannerState.rawLinePixels, c.rawLinePixels);
@@ -54,11 +54,11 @@ TEST_P(GeometryTest, RoundsAndConvertsTheWindow) {
 
     ParameterReport report{0xEEEE, 0, 0, 0, 0};
     EXPECT_EQ(GetParameters(&report), 1);
-    EXPECT_EQ(report.status, statusOk);
-    EXPECT_EQ(report.xResolution, c.xRes);
-    EXPECT_EQ(report.yResolution, c.yRes);
-    EXPECT_EQ(report.rowBytes, c.rowBytes);
-    EXPECT_EQ(report.outputLines, c.outputLines);
+    EXPECT_EQ(+report.status, statusOk);
+    EXPECT_EQ(+report.xResolution, c.xRes);
+    EXPECT_EQ(+report.yResolution, c.yRes);
+    EXPECT_EQ(+report.rowBytes, c.rowBytes);
+    EXPECT_EQ(+report.outputLines, c.outputLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +148,7 @@ TEST_F(ScanParametersTest, RefusedRequestsTouchNothingAndBlockTheNextStart) {
         ASSERT_EQ(SetParameters(&ok), 1);
         const uint64_t controlsBefore = platform::portCounters().controls;
         EXPECT_EQ(SetParameters(&p), 0) << i;
-        EXPECT_EQ(p.status, 0xEEEE) << i;
+        EXPECT_EQ(+p.status, 0xEEEE) << i;
         StartScanRecord start{0, nullptr};
         EXPECT_EQ(StartScan(&start), 0) << i;
         EXPECT_EQ(platform::portCounters().controls, controlsBefore) << i;
@@ -181,7 +181,7 @@ TEST_F(ReplugTest, ReplugIsFoundAgainAndLoaded) {
     ScriptedDevice& fresh = attachScanner(second);
     ScanParameters p = request(2, 300, 0, 0, 300, 300);
     EXPECT_EQ(SetParameters(&p), 1);
-    EXPECT_EQ(p.status, statusOk);
+    EXPECT_EQ(+p.status, statusOk);
     EXPECT_NE(scannerState.controlHandle, stale);
     EXPECT_GT(firmwareBlocks(fresh), 0u);
     EXPECT_EQ(fresh.driverFlag(), 0x55);
@@ -195,7 +195,7 @@ TEST_F(ReplugTest, NoScannerAfterUnplugReportsStatus17) {
     unplugAll();
     ScanParameters p = request(2, 300, 0, 0, 300, 300);
     EXPECT_EQ(SetParameters(&p), 0);
-    EXPECT_EQ(p.status, statusNoScanner);
+    EXPECT_EQ(+p.status, statusNoScanner);
     StartScanRecord start{0, nullptr};
     EXPECT_EQ(StartScan(&start), 0);
 }
