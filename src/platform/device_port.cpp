@@ -60,10 +60,12 @@ std::shared_ptr<PortDevice> findDevice(Handle handle, bool* pipe) {
 }
 
 std::string interfacePath(int id, const char* name) {
-    std::string path = "\\\\?\\kr4v#";
-    path += (name && *name) ? name : "scanner";
-    path += "#" + std::to_string(id) + "#";
-    path += kScannerInterfaceClass;
+    const std::string_view device = (name && *name) ? name : "scanner";
+    const std::string number = std::to_string(id);
+    std::string path;
+    path.reserve(16 + device.size() + number.size() + std::strlen(kScannerInterfaceClass));
+    path.append("\\\\?\\kr4v#").append(device).append("#").append(number).append("#");
+    path.append(kScannerInterfaceClass);
     return path;
 }
 
