@@ -11,6 +11,9 @@ namespace kr4v::tool {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+// Scanned pages carry sensor noise that deflate gains little on at higher
+// levels; a fast level keeps compression from holding up the scan.
+constexpr int kCompressionLevel = 3;
 
 png_uint_32 pixelsPerMetre(double dpi) {
     return static_cast<png_uint_32>(std::lround(dpi / kMetresPerInch));
@@ -50,6 +53,7 @@ bool PngImageWriter::begin(const ImageSpec& spec) {
 bool PngImageWriter::writeHeader() {
     if (setjmp(png_jmpbuf(png_))) return false;
     png_init_io(png_, stream_);
+    png_set_compression_level(png_, kCompressionLevel);
     png_set_IHDR(png_, info_, spec_.width, spec_.height, spec_.bitsPerSample,
                  colourType(spec_.kind), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

@@ -14,6 +14,9 @@ namespace kr4v::tool {
 
 namespace {
 
+// As for PNG: scanner noise leaves little for slower deflate levels to gain.
+constexpr int kDeflateLevel = 3;
+
 // libtiff talks to the already-open output stream through these; closing is
 // left to the stream's owner.
 tmsize_t readStream(thandle_t handle, void* data, tmsize_t size) {
@@ -97,6 +100,7 @@ void TiffImageWriter::setTags() {
     TIFFSetField(tiff_, TIFFTAG_COMPRESSION, compression(spec_.kind));
     if (compression(spec_.kind) == COMPRESSION_ADOBE_DEFLATE) {
         TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(tiff_, TIFFTAG_ZIPQUALITY, kDeflateLevel);
     }
     TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, static_cast<float>(spec_.xDpi));
