@@ -336,6 +336,7 @@ ScannerSnapshot VirtualScanner::snapshot() const {
     s.streaming = core.pipe.streaming;
     s.streamBytes = core.pipe.stream ? core.pipe.stream->totalBytes() : 0;
     s.streamDelivered = core.pipe.delivered;
+    s.pendingReads = static_cast<uint32_t>(core.pipe.pending.size());
     s.state = core.stateByte(now);
     s.carriageLine = core.carriage.position(now);
     return s;

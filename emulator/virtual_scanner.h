@@ -36,7 +36,8 @@ struct ControlRecord {
     bool ok = false;              // what the call returned
 };
 
-// One bulk read as the scanner completed it.
+// One bulk read as the scanner completed it (reads still waiting are counted
+// in ScannerSnapshot::pendingReads).
 struct ReadRecord {
     uint32_t length = 0;
     uint32_t transferred = 0;
@@ -59,6 +60,7 @@ struct ScannerSnapshot {
     bool streaming = false;              // 0x35 accepted, stream not stopped
     uint64_t streamBytes = 0;            // length of the current stream
     uint64_t streamDelivered = 0;        // bytes of it handed to reads
+    uint32_t pendingReads = 0;           // bulk reads waiting for data
     uint8_t state = 0;                   // byte 3 of the 0x17 answer now
     double carriageLine = 0;             // 600-dpi lines below home now
 };

@@ -161,6 +161,8 @@ TEST(StreamTest, ReadWaitingForStartDataCompletesWhenTheDataFlows) {
     platform::AsyncRead read;
     ASSERT_TRUE(read.start(client.handle(), line.data(), uint32_t(line.size())));
     EXPECT_TRUE(read.inFlight());
+    EXPECT_EQ(scanner->snapshot().pendingReads, 1u);
+    EXPECT_TRUE(scanner->reads().empty());
     ASSERT_EQ((*client.exchange(SubChannel::Commands, {command::kStartData}))[0], kStatusAccepted);
     ASSERT_EQ(read.wait(1000), platform::AsyncRead::Wait::Signalled);
     uint32_t transferred = 0;
