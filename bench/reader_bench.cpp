@@ -1,0 +1,126 @@
+// A whole scan through the image data path: the reader thread pulling an
+// unpaced pattern stream from the virtual scanner through the read ring into
+// the line slots, and the front end's thread converting every row, in rows
+// per second of 5120 pixels.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_scan_state.h"
+#include "commands/command_types.h"
+#include "commands/scan_window_planner.h"
+#include "commands/scan_window_request.h"
+#include "commands/set_start_scan.h"
+#include "commands/stop_block.h"
+#include "imaging/color24_converter.h"
+#include "imaging/color48_converter.h"
+#include "imaging/color_reader.h"
+#include "imaging/gray_converter.h"
+#include "imaging/mono_reader.h"
+#include "kr4vspi/kr4v_virtual.h"
+#include "platform/device_port.h"
+
+namespace kr4v::bench {
+namespace {
+
+constexpr uint16_t kScanRows = 1000;
+constexpr uint16_t kGlassLine = 100;
+
+// A virtual scanner with its firmware running, streaming its test pattern
+// as fast as it is read, on an open pipe.
+class PatternScanner {
+public:
+    PatternScanner() {
+        id_ = kr4v_virtual_attach("name=readerbench,firmware=1,pattern=1");
+        for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
+            if (entry.path.find("#readerbench#" + std::to_string(id_) + "#") != std::string::npos) {
+                handle_ = platform::openPath((entry.path + "\\PIPE00").c_str(), true);
+            }
+        }
+    }
+    ~PatternScanner() {
+        platform::closeHandle(handle_);
+        kr4v_virtual_detach(id_);
+    }
+    PatternScanner(const PatternScanner&) = delete;
+    PatternScanner& operator=(const PatternScanner&) = delete;
+
+    platform::Handle handle() const { return handle_; }
+
+private:
+    int id_ = -1;
+    platform::Handle handle_ = platform::kInvalidHandle;
+};
+
+// Plans and programs a 600-dpi window of kScanRows rows and starts it, as
+// StartScan does; the reader then sends the start-data request.
+bool startWindow(platform::Handle handle) {
+    ScannerState& s = scannerState;
+    if (!planScanWindow(nullptr, kMessagesOff, handle, kScannerKind, 5, 0, s.channelLayout, 600,
+                        600, 600, 600, kRowPixels, kScanRows, &s.sensorPixels, &s.linesToMove,
+                        &s.rawLinePixels, &s.rawLineCount, s.lineOrder.data())) {
+        return false;
+    }
+    const auto lines = static_cast<uint16_t>(s.rawLineCount + 4);
+    return setScanWindow(nullptr, kMessagesOff, handle, kScannerKind, 0, kGlassLine, s.sensorPixels,
+                         s.linesToMove, 600, s.rawLinePixels, lines, s.channelLayout,
+                         s.sampleBits, 0, 0, 0, 0, kScannerKind, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+                         600, 16, 0, 600, 600, 0) &&
+           ProcessCommandSetStartScan(nullptr, kMessagesOff, handle, kScannerKind);
+}
+
+// Every slot free, no stop, no failure, no row converted, a reader on its way.
+void rearmScan() {
+    ScannerState& s = scannerState;
+    freeAllSlots();
+    s.stopRequested = 0;
+    s.scanFailed = 0;
+    s.rowsConverted = 0;
+    markReaderStarting();
+}
+
+void scanRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
+    PatternScanner scanner;
+    prepareScanState(mode, kRowPixels, kScanRows);
+    ScannerState& s = scannerState;
+    s.controlHandle = scanner.handle();
+    s.deviceKind = kScannerKind;
+    std::vector<uint8_t> row(s.rowBytes);
+    const ReaderProc reader = isColourMode(mode) ? colorReader : monoReader;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rearmScan();
+        if (!startWindow(scanner.handle())) {
+            state.SkipWithError("the virtual scanner refused the scan");
+            break;
+        }
+        state.ResumeTiming();
+        std::thread readerThread(reader);
+        for (uint32_t r = 0; r < kScanRows; ++r) convert(row.data());
+        readerThread.join();
+        state.PauseTiming();
+        if (s.scanFailed.load() != 0 || s.rowsConverted != kScanRows) {
+            state.SkipWithError("the scan did not deliver every row");
+            break;
+        }
+        sendStopBlock(scanner.handle());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kScanRows});
+    state.SetBytesProcessed(state.iterations() * int64_t{kScanRows} * s.rowBytes);
+    resetScannerState();
+}
+
+void BM_ScanGray8(benchmark::State& state) { scanRows(state, 1, grayConverter); }
+void BM_ScanColor24(benchmark::State& state) { scanRows(state, 2, color24Converter); }
+void BM_ScanColor48(benchmark::State& state) { scanRows(state, 10, color48Converter); }
+
+BENCHMARK(BM_ScanGray8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanColor24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanColor48)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kr4v::bench
