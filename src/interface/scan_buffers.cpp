@@ -81,22 +81,27 @@ int32_t allocateReferences() {
     return 1;
 }
 
-void releaseScanBuffers() {
+void releaseScanStore() {
     auto& s = scannerState;
     for (auto* ref : {&s.whiteRefRed, &s.whiteRefGreen, &s.whiteRefBlue, &s.blackRefRed,
                       &s.blackRefGreen, &s.blackRefBlue}) {
         ref->reset();
-    }
-    if (s.gammaOwned) {
-        s.gammaStorage.reset();
-        s.gammaTable = nullptr;
-        s.gammaOwned = 0;
     }
     // A reader that could not be ended keeps its own reference to the store.
     s.lineStore.reset();
     s.planeSlotsRed.fill(nullptr);
     s.planeSlotsGreen.fill(nullptr);
     s.planeSlotsBlue.fill(nullptr);
+}
+
+void releaseScanBuffers() {
+    releaseScanStore();
+    auto& s = scannerState;
+    if (s.gammaOwned) {
+        s.gammaStorage.reset();
+        s.gammaTable = nullptr;
+        s.gammaOwned = 0;
+    }
 }
 
 void releasePixelMaps() {

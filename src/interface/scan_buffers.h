@@ -22,8 +22,11 @@ uint8_t* prepareScanBuffers();
 // Allocates the six 16-bit reference buffers. 0 when out of memory.
 int32_t allocateReferences();
 
-// Releases lineStore (unless a reader still holds it), the references and a
-// library-built gamma table. Harmless when they are already gone.
+// Releases what StartScan allocated: lineStore (a reader that still runs
+// keeps its own hold on it) and the references. Harmless when already gone.
+void releaseScanStore();
+
+// releaseScanStore and a library-built gamma table: the end of a scan.
 void releaseScanBuffers();
 
 // Releases the three pixel-map sets and clears pixelMapsAllocated.

@@ -36,9 +36,10 @@ bool isTwelveHundredScan() {
     return scannerState.yResolution == 1200 && scannerState.xResolution == 600;
 }
 
-// Releases what this StartScan allocated when it cannot go on.
+// Releases what this StartScan allocated when it cannot go on; the gamma
+// table of SetParameters stays until StopScan.
 int32_t abandonStart() {
-    releaseScanBuffers();
+    releaseScanStore();
     return 0;
 }
 

@@ -223,6 +223,25 @@ TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
     EXPECT_EQ(scannerState.pixelMapsAllocated, 0);
 }
 
+// A scanner that refuses every scan window: the calibration fails, StartScan
+// returns 0, starts no reader and gives back the store it took; the gamma
+// table of SetParameters stays for StopScan.
+TEST_F(EndToEndTest, FailedStartReleasesWhatItAllocated) {
+    VirtualScanner scanner("refuse=32");
+    ASSERT_EQ(kr4v_open(), 1);
+    ScanParameters p{0, 300, 300, 600, 400, 150, 2, 128, 0, 0, nullptr};
+    ASSERT_EQ(SetParameters(&p), 1);
+    StartScanRecord start{0, nullptr};
+    EXPECT_EQ(StartScan(&start), 0);
+    EXPECT_EQ(+start.status, statusScanStarted);
+    EXPECT_FALSE(scannerState.readerThread.joinable());
+    EXPECT_EQ(scannerState.lineStore, nullptr);
+    EXPECT_NE(scannerState.gammaTable, nullptr);
+    StatusRecord stop{};
+    StopScan(&stop);
+    EXPECT_EQ(scannerState.gammaTable, nullptr);
+}
+
 size_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0, resident = 0;
@@ -240,9 +259,10 @@ TEST_F(EndToEndTest, HundredScansWithoutMemoryGrowth) {
         ASSERT_EQ(r.rows, +r.report.outputLines) << i;
         if (i == 9) afterWarmUp = residentBytes();
     }
-    // One leaked line store alone would be 6 MB. (AddressSanitizer keeps freed
-    // blocks in quarantine and finds leaks itself, so it is not asked.)
-#if !defined(__SANITIZE_ADDRESS__)
+    // One leaked line store alone would be 6 MB. (The sanitizers' allocators
+    // hold freed blocks back, and AddressSanitizer finds leaks itself, so the
+    // figure is only asked of a plain build.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(residentBytes(), afterWarmUp + 2 * 1024 * 1024);
 #else
     (void)afterWarmUp;
