@@ -86,6 +86,8 @@ struct Case {
     const char* name;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class ImageWriterRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ImageWriterRoundTrip, ReadsBackTheDriverSamplesAndResolution) {

@@ -95,6 +95,8 @@ struct ModeCase {
     int bits;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
 class ScanToolModes : public ::testing::TestWithParam<ModeCase> {};
 
 // A strip of the chart 216 x 75 mm (corner marks, grey steps, colour
@@ -183,6 +185,8 @@ struct ResolutionCase {
     uint32_t xDpi;
     uint32_t yDpi;
 };
+
+void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.asked << " dpi"; }
 
 class ScanToolResolutions : public ::testing::TestWithParam<ResolutionCase> {};
 
@@ -306,6 +310,8 @@ struct FailureCase {
     int status;
     const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ScanToolFailures : public ::testing::TestWithParam<FailureCase> {};
 
