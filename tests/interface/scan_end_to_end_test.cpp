@@ -160,6 +160,38 @@ TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading) {
     }
 }
 
+// Widest distance of a sample from its row's mean, over all rows.
+int widestDeviation(const ScanResult& r) {
+    int worst = 0;
+    for (uint32_t row = 0; row < r.rows; ++row) {
+        const uint8_t* begin = r.image.data() + size_t{row} * r.report.rowBytes;
+        const uint8_t* end = begin + r.report.rowBytes;
+        const double mean = std::accumulate(begin, end, 0.0) / r.report.rowBytes;
+        const auto [lo, hi] = std::minmax_element(begin, end);
+        worst = std::max({worst, int(mean - *lo + 0.999), int(*hi - mean + 0.999)});
+    }
+    return worst;
+}
+
+// The service switch of request 30: 1 leaves the maps unshaded, so the
+// sensor's ripple shows; 2 keeps shading and starts the window at the
+// calibration position, whose strip comes out flat.
+TEST_F(EndToEndTest, SkipShadingSwitch) {
+    VirtualScanner scanner("document=grey:0.5,noise=0");
+    ASSERT_EQ(kr4v_open(), 1);
+    uint16_t skip = 1;
+    TestEntry(30, &skip);
+    const ScanResult unshaded = scan(1, 150, {300, 300, 1500, 400});
+    ASSERT_EQ(+unshaded.rows, +unshaded.report.outputLines);
+    EXPECT_GT(widestDeviation(unshaded), 3);
+
+    skip = 2;
+    TestEntry(30, &skip);
+    const ScanResult shaded = scan(1, 150, {300, 300, 1500, 400});
+    ASSERT_EQ(+shaded.rows, +shaded.report.outputLines);
+    EXPECT_LE(widestDeviation(shaded), 3);
+}
+
 // An adapter scan at the window origin, where the adapter move distance
 // comes out negative and is clamped to 0, delivers every row.
 TEST_F(EndToEndTest, TransparencyAdapterScan) {
