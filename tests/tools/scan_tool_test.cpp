@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -302,6 +303,19 @@ TEST(ScanTool, PnmGoesToStandardOutput) {
     ASSERT_TRUE(decode(out, image));
     EXPECT_EQ(image.width, 59u);
     EXPECT_EQ(image.height, 29u);
+}
+
+// --list names what is there: no real scanner here, the virtual one always.
+TEST(ScanTool, ListsTheScannersPresent) {
+    ScratchFolder folder;
+    const std::string out = folder.file("list.txt");
+    const ToolResult result = runTool({"--list"}, out);
+    ASSERT_EQ(result.exitStatus, 0) << result.errorText;
+    std::ifstream file(out);
+    const std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(listing.find("scanner "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("virtual "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("kr4vspi 1.2"), std::string::npos) << listing;
 }
 
 struct FailureCase {

@@ -158,6 +158,14 @@ ExitStatus scanInto(const ScanOptions& options, const ScanPlan& plan, OutputFile
     return ExitStatus::ok;
 }
 
+// "the virtual scanner, firmware 120, driver 1.2"
+std::string describeScanner(const ScannerConnection& connection) {
+    std::string text = connection.isVirtual() ? "the virtual scanner" : "the scanner";
+    const std::string id = connection.session.identification();
+    if (!id.empty()) text += ", firmware " + id;
+    return text + ", driver " + DriverSession::driverVersion();
+}
+
 ExitStatus listScanners(const ScanOptions& options) {
     applySystemFolder(chooseSystemFolder(options.systemFolder));
     DriverSession session;
@@ -166,6 +174,7 @@ ExitStatus listScanners(const ScanOptions& options) {
         std::printf("scanner   kr4v flatbed scanner%s\n", id.empty() ? "" : (", firmware " + id).c_str());
     }
     std::printf("virtual   built-in virtual scanner (--device virtual)\n");
+    std::printf("driver    kr4vspi %s\n", DriverSession::driverVersion().c_str());
     return ExitStatus::ok;
 }
 
@@ -193,6 +202,7 @@ ExitStatus runScanTool(const ScanOptions& options) {
     if (const ExitStatus status = connectScanner(options, systemFolder, connection); status != ExitStatus::ok) {
         return status;
     }
+    reportNote(options.quiet, describeScanner(connection));
     return scanInto(options, plan, *output);
 }
 
