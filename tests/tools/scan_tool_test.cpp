@@ -313,8 +313,7 @@ TEST(ScanTool, ListsTheScannersPresent) {
     ASSERT_EQ(result.exitStatus, 0) << result.errorText;
     std::ifstream file(out);
     const std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(listing.find("scanner "), std::string::npos) << listing;
-    EXPECT_NE(listing.find("virtual "), std::string::npos) << listing;
+    EXPECT_EQ(listing.rfind("virtual ", 0), 0u) << "no real scanner listed first: " << listing;
     EXPECT_NE(listing.find("kr4vspi 1.2"), std::string::npos) << listing;
 }
 
