@@ -90,7 +90,11 @@ void discardStream(Core& core) {
     pipe.fifo.clear();
     pipe.fifoHead = 0;
     pipe.delivered = 0;
-    core.carriage.moveTo(Geometry::kHomeLine, core.now());
+    // The motor stops where it is; only a park (0x24) brings it home. The next
+    // window then starts with a move from here, short when it looks at the
+    // same place again, as a calibration's captures do.
+    const uint64_t now = core.now();
+    core.carriage.placeAt(core.carriage.position(now), now);
 }
 
 void queueRead(Core& core, kr4v_bulk_read* read, Completions& done) {

@@ -12,7 +12,12 @@ namespace {
 constexpr std::array<char, 3> kChannelLetters{'R', 'G', 'B'};
 // Level 1 drives the calibration; level 2 is read and has no effect.
 std::string targetKey(int level, char channel, char whiteOrDark, const char* bound) {
-    return "L" + std::to_string(level) + "_" + channel + "_" + whiteOrDark + "_" + bound;
+    // Built by appending: GCC 12 at -O3 mistakes the chain of + for an
+    // overlapping copy (-Wrestrict).
+    std::string key = "L";
+    key.append(std::to_string(level)).append(1, '_').append(1, channel);
+    key.append(1, '_').append(1, whiteOrDark).append(1, '_').append(bound);
+    return key;
 }
 
 // Start exposures are taken from LEDSTOP less this lead time, in 16ths.

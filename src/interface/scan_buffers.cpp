@@ -50,7 +50,7 @@ std::unique_ptr<uint16_t[]> newReference() {
 std::shared_ptr<uint8_t[]> allocateLineStore(size_t bytes) {
     // The shared_ptr releases the block itself if its own bookkeeping fails.
     try {
-        return std::shared_ptr<uint8_t[]>(new uint8_t[bytes]);
+        return std::make_shared_for_overwrite<uint8_t[]>(bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -38,7 +38,7 @@ TEST(CarriageTest, ParkKeepsTheScannerBusyForItsHomingRun) {
     EXPECT_LT(clock->nowMs() - before, 500u);
 }
 
-TEST(CarriageTest, StopReturnsHomeInTheTimeOfTheDistance) {
+TEST(CarriageTest, StopHaltsInPlaceAndTheNextWindowMovesFromThere) {
     platform::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1,carriage-speed=4000");
     WireClient client(scanner.id());
@@ -50,13 +50,18 @@ TEST(CarriageTest, StopReturnsHomeInTheTimeOfTheDistance) {
     EXPECT_DOUBLE_EQ(scanner->carriageLine(), 1000.0);
 
     ASSERT_TRUE(client.block(block::kStop));
-    EXPECT_EQ(stateByte(client), kStateMoving);
-    clock->advanceMs(125);
-    EXPECT_NEAR(scanner->carriageLine(), 500.0, 1.0);
-    EXPECT_EQ(stateByte(client), kStateMoving);
-    clock->advanceMs(125);
     EXPECT_EQ(stateByte(client), kStateReady);
-    EXPECT_DOUBLE_EQ(scanner->carriageLine(), 0.0);
+    EXPECT_DOUBLE_EQ(scanner->carriageLine(), 1000.0);
+
+    // A window 500 lines further up: 125 ms of travel from where it stopped.
+    settings.startLine = 500;
+    const PlannedWindow upper = testing::planWindow(settings);
+    ASSERT_TRUE(testing::startStream(client, upper));
+    EXPECT_EQ(stateByte(client), kStateMoving);
+    clock->advanceMs(130);
+    EXPECT_EQ(stateByte(client), kStateReady);
+    ASSERT_TRUE(client.read(upper.lineBytes()).ok);
+    EXPECT_DOUBLE_EQ(scanner->carriageLine(), 500.0);
 }
 
 TEST(CarriageTest, WindowLinesAreCountedFromHomeInTheirBase) {
