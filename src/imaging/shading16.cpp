@@ -97,22 +97,9 @@ struct ShadingBlocks16 {
     }
 };
 
-bool capture16(const ShadingRequest& r, std::array<std::unique_ptr<uint8_t[]>, 3>& blocks,
-               bool dark, uint16_t channelLayout, CaptureShape& shape) {
-    CaptureRequest c;
-    c.device = r.device;
-    c.startLine = r.startLine;
-    c.lineCount = r.lineCount;
-    c.bufferRed = blocks[0].get();
-    c.bufferGreen = blocks[1].get();
-    c.bufferBlue = blocks[2].get();
-    c.bufferBytes = kShading16BlockBytes;
-    c.afe = r.afe;
-    c.resolutionX = r.resolutionX;
-    c.resolutionY = r.resolutionY;
-    c.startPixel = r.startPixel;
-    c.pixelCount = r.pixelCount;
-    c.dark = dark ? 1 : 0;
+bool capture16(const ShadingRequest& r, ColourBlocks& blocks, bool dark, uint16_t channelLayout,
+               CaptureShape& shape) {
+    CaptureRequest c = shadingCapture(r, blocks, kShading16BlockBytes, dark);
     c.optionBit0 = 1;
     c.optionBit1 = 1;
     c.optionBit2 = dark ? 1 : 0;

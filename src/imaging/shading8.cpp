@@ -39,22 +39,8 @@ uint8_t clampToByte(float f) {
     return static_cast<uint8_t>(f);
 }
 
-bool capture(const ShadingRequest& r, std::array<std::unique_ptr<uint8_t[]>, 3>& blocks, bool dark,
-             CaptureShape& shape) {
-    CaptureRequest c;
-    c.device = r.device;
-    c.startLine = r.startLine;
-    c.lineCount = r.lineCount;
-    c.bufferRed = blocks[0].get();
-    c.bufferGreen = blocks[1].get();
-    c.bufferBlue = blocks[2].get();
-    c.bufferBytes = kShadingBlockBytes;
-    c.afe = r.afe;
-    c.resolutionX = r.resolutionX;
-    c.resolutionY = r.resolutionY;
-    c.startPixel = r.startPixel;
-    c.pixelCount = r.pixelCount;
-    c.dark = dark ? 1 : 0;
+bool capture(const ShadingRequest& r, ColourBlocks& blocks, bool dark, CaptureShape& shape) {
+    CaptureRequest c = shadingCapture(r, blocks, kShadingBlockBytes, dark);
     c.optionBit0 = dark ? 0 : 1;
     c.optionBit1 = dark ? 1 : (r.transparency == 1 ? 1 : 0);
     c.optionBit2 = dark ? 1 : 0;
@@ -115,6 +101,25 @@ void buildFactorMap(uint8_t* map, uint32_t white, uint16_t factor) {
         const float f = full > 0.0f ? static_cast<float>(v) * 255.0f / full : (v == 0 ? 0.0f : 255.0f);
         map[v] = clampToByte(f);
     }
+}
+
+CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks& blocks,
+                              uint32_t blockBytes, bool dark) {
+    CaptureRequest c;
+    c.device = request.device;
+    c.startLine = request.startLine;
+    c.lineCount = request.lineCount;
+    c.bufferRed = blocks[0].get();
+    c.bufferGreen = blocks[1].get();
+    c.bufferBlue = blocks[2].get();
+    c.bufferBytes = blockBytes;
+    c.afe = request.afe;
+    c.resolutionX = request.resolutionX;
+    c.resolutionY = request.resolutionY;
+    c.startPixel = request.startPixel;
+    c.pixelCount = request.pixelCount;
+    c.dark = dark ? 1 : 0;
+    return c;
 }
 
 int32_t acquireShading8(const ShadingRequest& request, PixelMapSet& mapsRed,

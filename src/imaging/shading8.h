@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "calibration/afe_values.h"
+#include "calibration/line_capture.h"
 #include "interface/scan_fields.h"
 #include "platform/device_port.h"
 
@@ -26,6 +28,14 @@ struct ShadingRequest {
     uint16_t pixelCount = 0;
     uint8_t transparency = 0;
 };
+
+// One capture block per colour (red, green, blue).
+using ColourBlocks = std::array<std::unique_ptr<uint8_t[]>, 3>;
+
+// The capture both shading paths make at the calibration position into
+// their blocks of `blockBytes`; the option bits are left for each path.
+CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks& blocks,
+                              uint32_t blockBytes, bool dark);
 
 using PixelMapSet = std::array<uint8_t*, kMapPixels>;
 

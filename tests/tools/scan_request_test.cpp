@@ -57,11 +57,14 @@ TEST(ScanRequest, ParametersCarryWindowSourceThresholdAndGamma) {
     EXPECT_EQ(record.resolution, 150);
     EXPECT_EQ(record.lineArtThreshold, 77);
     EXPECT_EQ(record.lightSource, 1);
-    EXPECT_EQ(record.gammaTable, nullptr) << "line art takes no gamma";
+    // Copied out first: the record is byte-packed, its pointer unaligned.
+    const uint16_t* gamma = record.gammaTable;
+    EXPECT_EQ(gamma, nullptr) << "line art takes no gamma";
     options.mode = ColourMode::gray;
     options.transparency = false;
     record = makeScanParameters(options, {}, table);
-    EXPECT_EQ(record.gammaTable, table);
+    gamma = record.gammaTable;
+    EXPECT_EQ(gamma, table);
     EXPECT_EQ(record.lightSource, 0);
 }
 
