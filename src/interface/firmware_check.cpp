@@ -5,6 +5,7 @@
 
 #include "commands/command_types.h"
 #include "commands/firmware_download.h"
+#include "commands/firmware_file.h"
 #include "interface/scanner_state.h"
 #include "platform/system_paths.h"
 #include "transport/control_channel.h"
@@ -14,14 +15,10 @@ namespace kr4v {
 namespace {
 
 constexpr uint8_t kFirmwareStateQuery = 0x70;
-constexpr const char* kFirmwareFolder = "\\system32\\drivers\\";
-constexpr const char* kFirmwareFile = "du4raz.aro";
 
 }  // namespace
 
-std::string firmwarePath() {
-    return platform::hostPath(platform::systemFolder() + kFirmwareFolder + kFirmwareFile);
-}
+std::string firmwarePath() { return firmwareImagePath(); }
 
 int32_t downloadFirmware(platform::Handle handle) {
     const std::string path = firmwarePath();

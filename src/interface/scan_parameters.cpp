@@ -1,5 +1,6 @@
 #include "interface/scan_parameters.h"
 
+#include "calibration/calibration_settings.h"
 #include "calibration/settings_file.h"
 #include "imaging/line_slots.h"
 #include "interface/connection.h"
@@ -57,15 +58,14 @@ bool isTransparencySource(uint8_t lightSource) { return lightSource == 1 || ligh
 }  // namespace
 
 void readPositionSettings() {
-    const std::string path = locateSettingsFile();
-    readSetting(path, "DELAYTIME", 100);
+    const PositionSettings p = kr4v::readPositionSettings(locateSettingsFile());
     auto& s = scannerState;
-    s.leftAdd = readSetting(path, "LEFTADD", 0);
-    s.topAdd = readSetting(path, "TOPADD", 120);
-    s.kStartY = readSetting(path, "KSTARTY", 0);
-    s.taLeftAdd = readSetting(path, "TALEFTADD", 1700);
-    s.taTopAdd = readSetting(path, "TATOPADD", 900);
-    s.taKStartY = readSetting(path, "TAKSTARTY", 2600);
+    s.leftAdd = p.leftAdd;
+    s.topAdd = p.topAdd;
+    s.kStartY = p.kStartY;
+    s.taLeftAdd = p.taLeftAdd;
+    s.taTopAdd = p.taTopAdd;
+    s.taKStartY = p.taKStartY;
 }
 
 int32_t recheckFirmware(ScanParameters& record) {
