@@ -160,6 +160,57 @@ TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading) {
     }
 }
 
+// Where the chart's corner marks land. A window around each mark is scanned
+// in grey; the centre of the mark's dark pixels must sit within one output
+// pixel of (x, y) mm x dpi / 25.4, counted from the window's own corner.
+struct MarkCase {
+    uint16_t dpi;           // asked; 1200 scans 600 across and 1200 down
+    double markX, markY;    // mark centre on the glass, mm
+};
+
+class RegistrationTest : public EndToEndTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(RegistrationTest, CornerMarkLandsWithinOnePixel) {
+    const MarkCase c = GetParam();
+    VirtualScanner scanner("document=chart");
+    ASSERT_TRUE(scanner.attached());
+    ASSERT_EQ(kr4v_open(), 1);
+    // 10 x 10 mm around the mark (inside the glass, off its dark frame), in
+    // 1/300 inch.
+    const auto to300 = [](double mm) { return static_cast<uint16_t>(mm * 300 / 25.4); };
+    const Window w{to300(c.markX - 5), to300(c.markY - 5), to300(c.markX + 5), to300(c.markY + 5)};
+    const ScanResult r = scan(1, c.dpi, w, 200);
+    ASSERT_EQ(r.startResult, 1);
+    ASSERT_EQ(r.rows, +r.report.outputLines);
+
+    double sumX = 0, sumY = 0, count = 0;
+    for (uint32_t row = 0; row < r.rows; ++row) {
+        for (uint32_t col = 0; col < r.report.rowBytes; ++col) {
+            if (r.image[size_t{row} * r.report.rowBytes + col] < 64) {
+                sumX += col + 0.5;
+                sumY += row + 0.5;
+                ++count;
+            }
+        }
+    }
+    ASSERT_GT(count, 0) << "no mark in the window";
+    const double xDpi = r.report.xResolution, yDpi = r.report.yResolution;
+    const double expectX = (c.markX - w.left * 25.4 / 300) * xDpi / 25.4;
+    const double expectY = (c.markY - w.top * 25.4 / 300) * yDpi / 25.4;
+    EXPECT_NEAR(sumX / count, expectX, 1.0) << c.dpi << " dpi";
+    EXPECT_NEAR(sumY / count, expectY, 1.0) << c.dpi << " dpi";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, RegistrationTest,
+    ::testing::Values(MarkCase{75, 8, 8}, MarkCase{150, 8, 8}, MarkCase{300, 8, 8},
+                      MarkCase{600, 8, 8}, MarkCase{1200, 8, 8}, MarkCase{75, 208, 289},
+                      MarkCase{300, 208, 289}, MarkCase{600, 208, 289}, MarkCase{1200, 208, 289}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) {
+        return std::to_string(info.param.dpi) + "dpi_at_" + std::to_string(int(info.param.markX)) + "_" +
+               std::to_string(int(info.param.markY)) + "mm";
+    });
+
 // Widest distance of a sample from its row's mean, over all rows.
 int widestDeviation(const ScanResult& r) {
     int worst = 0;
