@@ -215,8 +215,10 @@ TEST_F(DevicePortTest, DestroyingAReadInFlightCancelsIt) {
         AsyncRead read;
         ASSERT_TRUE(read.start(pipe, buffer.get(), 64));
     }
-    std::lock_guard guard(device_.lock);
-    EXPECT_TRUE(device_.held.empty());
+    {
+        std::lock_guard guard(device_.lock);
+        EXPECT_TRUE(device_.held.empty());
+    }
     closeHandle(pipe);
 }
 
