@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,51 @@ TEST_F(EndToEndTest, HundredScansWithoutMemoryGrowth) {
 #else
     (void)afterWarmUp;
 #endif
+}
+
+// Whatever a front end passes, the exports answer with a status and never
+// crash: random windows (also inverted, empty or off the glass), modes,
+// resolutions, light sources and row counts, with a fixed seed.
+TEST_F(EndToEndTest, RandomRequestsNeverCrash) {
+    VirtualScanner scanner("");
+    ASSERT_EQ(kr4v_open(), 1);
+    std::mt19937 random(20261212);
+    const auto pick = [&](uint32_t below) { return static_cast<uint16_t>(random() % below); };
+    const uint16_t modes[] = {0, 1, 2, 9, 10, 3, 11, 0xFFFF};
+    int scanned = 0;
+    for (int i = 0; i < 40; ++i) {
+        ScanParameters p{};
+        p.left = pick(2700);
+        p.top = pick(3600);
+        p.right = static_cast<uint16_t>(p.left + pick(160) - 8);
+        p.bottom = static_cast<uint16_t>(p.top + pick(40) - 4);
+        p.resolution = pick(1400);
+        p.scanMode = modes[pick(8)];
+        p.lineArtThreshold = pick(256);
+        p.scanOption = static_cast<uint8_t>(pick(256));
+        p.lightSource = static_cast<uint8_t>(pick(4));
+        const int32_t set = SetParameters(&p);
+        ParameterReport report{};
+        GetParameters(&report);
+        StartScanRecord start{0, nullptr};
+        const int32_t started = StartScan(&start);
+        EXPECT_EQ(+start.status, statusScanStarted);
+        if (set == 1 && started == 1) {
+            ++scanned;
+            const uint32_t lines = report.outputLines;
+            const uint16_t want = static_cast<uint16_t>(lines + pick(3));  // sometimes more than there are
+            std::vector<uint8_t> rows(size_t{report.rowBytes} * std::max<uint32_t>(want, 1));
+            ReadDataRecord read{0, static_cast<uint16_t>(pick(2)), want, 0, rows.data()};
+            ReadScannedData(&read);
+            EXPECT_LE(+read.rowsDelivered, lines) << i;
+            if (read.rowsDelivered < want) {
+                EXPECT_NE(+read.status, statusOk) << i;
+            }
+        }
+        StatusRecord stop{};
+        StopScan(&stop);
+    }
+    EXPECT_GT(scanned, 10) << "the sweep must also reach real scans";
 }
 
 }  // namespace
