@@ -13,13 +13,13 @@ void UniformDocument::row(int, double, float* out, int width, float) const {
     std::fill(out, out + width, value_);
 }
 
-bool parseGreySpec(const std::string& spec, float& value) {
+bool parseGreySpec(const std::string& description, float& value) {
     static constexpr std::string_view kPrefix = "grey:";
-    if (spec.compare(0, kPrefix.size(), kPrefix) != 0) {
+    if (description.compare(0, kPrefix.size(), kPrefix) != 0) {
         return false;
     }
-    const char* first = spec.data() + kPrefix.size();
-    const char* last = spec.data() + spec.size();
+    const char* first = description.data() + kPrefix.size();
+    const char* last = description.data() + description.size();
     double parsed = -1;
     auto [end, ec] = std::from_chars(first, last, parsed);
     if (ec != std::errc() || end != last || !(parsed >= 0.0 && parsed <= 1.0)) {
@@ -29,22 +29,22 @@ bool parseGreySpec(const std::string& spec, float& value) {
     return true;
 }
 
-std::unique_ptr<Document> makeDocument(const std::string& spec, const std::string& builtIn, double dpi,
+std::unique_ptr<Document> makeDocument(const std::string& description, const std::string& builtIn, double dpi,
                                        std::string& error) {
-    if (spec == "none") {
+    if (description == "none") {
         return nullptr;
     }
-    if (spec == "chart" && builtIn == "chart") {
+    if (description == "chart" && builtIn == "chart") {
         return std::make_unique<TestChart>();
     }
-    if (spec == "wedge" && builtIn == "wedge") {
+    if (description == "wedge" && builtIn == "wedge") {
         return std::make_unique<FilmWedge>();
     }
     float grey = 0;
-    if (parseGreySpec(spec, grey)) {
+    if (parseGreySpec(description, grey)) {
         return std::make_unique<UniformDocument>(grey);
     }
-    auto png = std::make_unique<PngDocument>(spec, dpi);
+    auto png = std::make_unique<PngDocument>(description, dpi);
     if (!png->loaded()) {
         error = png->error();
         return nullptr;

@@ -27,7 +27,7 @@ struct FileCloser {
 // A small image in the driver's row layout whose every sample is a known
 // function of its position.
 struct DriverImage {
-    ImageSpec spec;
+    ImageSpec imageSpec;
     std::vector<std::vector<uint8_t>> rows;
 };
 
@@ -42,16 +42,16 @@ bool brightPixel(uint32_t x, uint32_t y) { return (x + y) % 3 == 0; }
 
 DriverImage makeDriverImage(PixelKind kind, int bits) {
     DriverImage image;
-    image.spec = {kind == PixelKind::lineArt ? 24u : 13u, 5, kind, bits, 300, 600};
-    for (uint32_t y = 0; y < image.spec.height; ++y) {
-        std::vector<uint8_t> row(image.spec.rowBytes(), 0);
-        for (uint32_t x = 0; x < image.spec.width; ++x) {
+    image.imageSpec = {kind == PixelKind::lineArt ? 24u : 13u, 5, kind, bits, 300, 600};
+    for (uint32_t y = 0; y < image.imageSpec.height; ++y) {
+        std::vector<uint8_t> row(image.imageSpec.rowBytes(), 0);
+        for (uint32_t x = 0; x < image.imageSpec.width; ++x) {
             if (kind == PixelKind::lineArt) {
                 if (brightPixel(x, y)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
                 continue;
             }
-            for (int c = 0; c < image.spec.channels(); ++c) {
-                const size_t index = size_t{x} * static_cast<size_t>(image.spec.channels()) + static_cast<size_t>(c);
+            for (int c = 0; c < image.imageSpec.channels(); ++c) {
+                const size_t index = size_t{x} * static_cast<size_t>(image.imageSpec.channels()) + static_cast<size_t>(c);
                 const uint16_t v = sampleValue(x, y, c, bits);
                 if (bits == 16) {
                     row[2 * index] = static_cast<uint8_t>(v & 0xFF);  // little-endian
@@ -72,7 +72,7 @@ std::string temporaryName(const std::string& tag) {
 
 bool writeImage(ImageFormat format, const DriverImage& image, FILE* stream, std::string& error) {
     const auto writer = makeImageWriter(format, stream);
-    bool ok = writer->begin(image.spec);
+    bool ok = writer->begin(image.imageSpec);
     for (const auto& row : image.rows) ok = ok && writer->writeRow(row.data());
     ok = ok && writer->finish();
     error = writer->error();
@@ -105,16 +105,16 @@ TEST_P(ImageWriterRoundTrip, ReadsBackTheDriverSamplesAndResolution) {
     ASSERT_TRUE(decodeImage(path, decoded, error)) << error;
     std::remove(path.c_str());
 
-    ASSERT_EQ(decoded.width, image.spec.width);
-    ASSERT_EQ(decoded.height, image.spec.height);
-    ASSERT_EQ(decoded.channels, image.spec.channels());
+    ASSERT_EQ(decoded.width, image.imageSpec.width);
+    ASSERT_EQ(decoded.height, image.imageSpec.height);
+    ASSERT_EQ(decoded.channels, image.imageSpec.channels());
     ASSERT_EQ(decoded.bits, c.bits);
     if (c.format != ImageFormat::pnm) {
         EXPECT_NEAR(decoded.xDpi, 300, 0.1);
         EXPECT_NEAR(decoded.yDpi, 600, 0.1);
     }
-    for (uint32_t y = 0; y < image.spec.height; ++y) {
-        for (uint32_t x = 0; x < image.spec.width; ++x) {
+    for (uint32_t y = 0; y < image.imageSpec.height; ++y) {
+        for (uint32_t x = 0; x < image.imageSpec.width; ++x) {
             if (c.kind == PixelKind::lineArt) {
                 ASSERT_EQ(decoded.at(x, y), brightPixel(x, y) ? 1 : 0) << "x " << x << " y " << y;
                 continue;
@@ -154,7 +154,7 @@ TEST(ImageWriter, SixteenBitSamplesAreStoredHighByteFirstInPngAndPnm) {
     for (ImageFormat format : {ImageFormat::png, ImageFormat::pnm}) {
         const std::string path = temporaryName(std::string(imageFormatName(format)));
         DriverImage image;
-        image.spec = {1, 1, PixelKind::gray, 16, 300, 300};
+        image.imageSpec = {1, 1, PixelKind::gray, 16, 300, 300};
         image.rows = {{0x34, 0x12}};
         {
             std::unique_ptr<FILE, FileCloser> stream(std::fopen(path.c_str(), "w+b"));

@@ -31,14 +31,14 @@ TEST(ScanRequest, EachModeAndDepthMapsToItsScanModeAndImageShape) {
         report.yResolution = 1200;
         report.rowBytes = c.rowBytes;
         report.outputLines = 77;
-        const ImageSpec spec = imageSpecFor(c.mode, c.depth, report);
-        EXPECT_EQ(spec.width, 64u) << c.scanMode;
-        EXPECT_EQ(spec.height, 77u);
-        EXPECT_EQ(spec.kind, c.kind);
-        EXPECT_EQ(spec.bitsPerSample, c.bits);
-        EXPECT_EQ(spec.rowBytes(), c.rowBytes);
-        EXPECT_DOUBLE_EQ(spec.xDpi, 600);
-        EXPECT_DOUBLE_EQ(spec.yDpi, 1200);
+        const ImageSpec imageSpec = imageSpecFor(c.mode, c.depth, report);
+        EXPECT_EQ(imageSpec.width, 64u) << c.scanMode;
+        EXPECT_EQ(imageSpec.height, 77u);
+        EXPECT_EQ(imageSpec.kind, c.kind);
+        EXPECT_EQ(imageSpec.bitsPerSample, c.bits);
+        EXPECT_EQ(imageSpec.rowBytes(), c.rowBytes);
+        EXPECT_DOUBLE_EQ(imageSpec.xDpi, 600);
+        EXPECT_DOUBLE_EQ(imageSpec.yDpi, 1200);
     }
 }
 

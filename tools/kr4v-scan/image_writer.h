@@ -21,8 +21,8 @@ public:
     ImageWriter& operator=(const ImageWriter&) = delete;
 
     // Writes the header. false on failure; error() tells why.
-    virtual bool begin(const ImageSpec& spec) = 0;
-    // Writes one row of spec.rowBytes() bytes in the driver's layout.
+    virtual bool begin(const ImageSpec& imageSpec) = 0;
+    // Writes one row of imageSpec.rowBytes() bytes in the driver's layout.
     virtual bool writeRow(const uint8_t* row) = 0;
     // Completes the file after the last row (the stream stays open).
     virtual bool finish() = 0;

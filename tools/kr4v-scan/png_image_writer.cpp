@@ -43,10 +43,10 @@ void PngImageWriter::onError(png_structp png, png_const_charp message) {
 
 void PngImageWriter::onWarning(png_structp, png_const_charp) {}
 
-bool PngImageWriter::begin(const ImageSpec& spec) {
+bool PngImageWriter::begin(const ImageSpec& imageSpec) {
     if (png_ == nullptr || info_ == nullptr) return fail("cannot set up the PNG writer");
-    spec_ = spec;
-    scratch_.resize(spec.rowBytes());
+    spec_ = imageSpec;
+    scratch_.resize(imageSpec.rowBytes());
     return writeHeader() || fail(std::string("PNG: ") + message_);
 }
 

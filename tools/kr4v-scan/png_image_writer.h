@@ -14,7 +14,7 @@ public:
     explicit PngImageWriter(FILE* stream);
     ~PngImageWriter() override;
 
-    bool begin(const ImageSpec& spec) override;
+    bool begin(const ImageSpec& imageSpec) override;
     bool writeRow(const uint8_t* row) override;
     bool finish() override;
 

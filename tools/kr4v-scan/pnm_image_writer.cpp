@@ -25,16 +25,16 @@ std::string writeError() { return std::string("write failed: ") + std::strerror(
 
 }  // namespace
 
-bool PnmImageWriter::begin(const ImageSpec& spec) {
-    spec_ = spec;
-    scratch_.resize(spec.rowBytes());
+bool PnmImageWriter::begin(const ImageSpec& imageSpec) {
+    spec_ = imageSpec;
+    scratch_.resize(imageSpec.rowBytes());
     int written = 0;
-    if (spec.kind == PixelKind::lineArt) {
-        written = std::fprintf(stream_, "%s\n%u %u\n", magicFor(spec.kind), spec.width, spec.height);
+    if (imageSpec.kind == PixelKind::lineArt) {
+        written = std::fprintf(stream_, "%s\n%u %u\n", magicFor(imageSpec.kind), imageSpec.width, imageSpec.height);
     } else {
-        const unsigned maxValue = spec.bitsPerSample == 16 ? 65535u : 255u;
-        written = std::fprintf(stream_, "%s\n%u %u\n%u\n", magicFor(spec.kind), spec.width,
-                               spec.height, maxValue);
+        const unsigned maxValue = imageSpec.bitsPerSample == 16 ? 65535u : 255u;
+        written = std::fprintf(stream_, "%s\n%u %u\n%u\n", magicFor(imageSpec.kind), imageSpec.width,
+                               imageSpec.height, maxValue);
     }
     return written > 0 || fail(writeError());
 }

@@ -11,7 +11,7 @@ class PnmImageWriter final : public ImageWriter {
 public:
     explicit PnmImageWriter(FILE* stream) : stream_(stream) {}
 
-    bool begin(const ImageSpec& spec) override;
+    bool begin(const ImageSpec& imageSpec) override;
     bool writeRow(const uint8_t* row) override;
     bool finish() override;
 

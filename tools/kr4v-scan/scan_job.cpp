@@ -99,14 +99,14 @@ ExitStatus setParameters(const ScanOptions& options, const ScanPlan& plan, Param
     return ExitStatus::ok;
 }
 
-std::string describeScan(const ImageSpec& spec) {
+std::string describeScan(const ImageSpec& imageSpec) {
     char text[160];
-    std::snprintf(text, sizeof text, "scanning %u x %u pixels at %.0f x %.0f dpi", spec.width,
-                  spec.height, spec.xDpi, spec.yDpi);
+    std::snprintf(text, sizeof text, "scanning %u x %u pixels at %.0f x %.0f dpi", imageSpec.width,
+                  imageSpec.height, imageSpec.xDpi, imageSpec.yDpi);
     return text;
 }
 
-ExitStatus reportOutcome(ScanOutcome outcome, const ScanRun& run, const ImageSpec& spec,
+ExitStatus reportOutcome(ScanOutcome outcome, const ScanRun& run, const ImageSpec& imageSpec,
                          const ImageWriter& writer) {
     switch (outcome) {
         case ScanOutcome::done: return ExitStatus::ok;
@@ -115,7 +115,7 @@ ExitStatus reportOutcome(ScanOutcome outcome, const ScanRun& run, const ImageSpe
             return ExitStatus::calibrationFailed;
         case ScanOutcome::scanFailed:
             reportError("the scan failed after " + std::to_string(run.rowsDelivered()) + " of " +
-                        std::to_string(spec.height) + " rows");
+                        std::to_string(imageSpec.height) + " rows");
             return ExitStatus::scanFailed;
         case ScanOutcome::cancelled:
             reportError("scan cancelled; no image written");
@@ -131,25 +131,25 @@ ExitStatus reportOutcome(ScanOutcome outcome, const ScanRun& run, const ImageSpe
 ExitStatus scanInto(const ScanOptions& options, const ScanPlan& plan, OutputFile& output) {
     ParameterReport report{};
     if (const ExitStatus status = setParameters(options, plan, report); status != ExitStatus::ok) return status;
-    const ImageSpec spec = imageSpecFor(options.mode, options.depth, report);
-    if (spec.width == 0 || spec.height == 0) {
+    const ImageSpec imageSpec = imageSpecFor(options.mode, options.depth, report);
+    if (imageSpec.width == 0 || imageSpec.height == 0) {
         reportError("the scan area is smaller than one pixel at this resolution");
         return ExitStatus::badOption;
     }
-    reportNote(options.quiet, describeScan(spec));
+    reportNote(options.quiet, describeScan(imageSpec));
     const auto writer = makeImageWriter(plan.format, output.stream());
-    if (!writer->begin(spec)) {
+    if (!writer->begin(imageSpec)) {
         reportError(writer->error());
         return ExitStatus::outputFailed;
     }
-    ProgressBar progress(stderr, ProgressBar::shouldDraw(stderr, options.quiet), spec.height);
+    ProgressBar progress(stderr, ProgressBar::shouldDraw(stderr, options.quiet), imageSpec.height);
     ScanRun run(report, *writer, progress);
     const ScanOutcome outcome = run.run();
     progress.finish();
-    if (const ExitStatus status = reportOutcome(outcome, run, spec, *writer); status != ExitStatus::ok) {
+    if (const ExitStatus status = reportOutcome(outcome, run, imageSpec, *writer); status != ExitStatus::ok) {
         return status;
     }
-    if (InterruptGuard::requested()) return reportOutcome(ScanOutcome::cancelled, run, spec, *writer);
+    if (InterruptGuard::requested()) return reportOutcome(ScanOutcome::cancelled, run, imageSpec, *writer);
     std::string error;
     if (!writer->finish() || !output.commit(error)) {
         reportError(error.empty() ? writer->error() : error);

@@ -51,27 +51,27 @@ ScanParameters makeScanParameters(const ScanOptions& options, const Window300& w
 }
 
 ImageSpec imageSpecFor(ColourMode mode, int depth, const ParameterReport& report) {
-    ImageSpec spec;
-    spec.height = report.outputLines;
-    spec.xDpi = report.xResolution;
-    spec.yDpi = report.yResolution;
+    ImageSpec imageSpec;
+    imageSpec.height = report.outputLines;
+    imageSpec.xDpi = report.xResolution;
+    imageSpec.yDpi = report.yResolution;
     switch (mode) {
         case ColourMode::lineArt:
-            spec.kind = PixelKind::lineArt;
-            spec.bitsPerSample = 1;
+            imageSpec.kind = PixelKind::lineArt;
+            imageSpec.bitsPerSample = 1;
             break;
         case ColourMode::gray:
-            spec.kind = PixelKind::gray;
-            spec.bitsPerSample = depth;
+            imageSpec.kind = PixelKind::gray;
+            imageSpec.bitsPerSample = depth;
             break;
         case ColourMode::color:
-            spec.kind = PixelKind::color;
-            spec.bitsPerSample = depth;
+            imageSpec.kind = PixelKind::color;
+            imageSpec.bitsPerSample = depth;
             break;
     }
-    const uint32_t bitsPerPixel = static_cast<uint32_t>(spec.channels() * spec.bitsPerSample);
-    spec.width = static_cast<uint32_t>(uint64_t{report.rowBytes} * 8 / bitsPerPixel);
-    return spec;
+    const uint32_t bitsPerPixel = static_cast<uint32_t>(imageSpec.channels() * imageSpec.bitsPerSample);
+    imageSpec.width = static_cast<uint32_t>(uint64_t{report.rowBytes} * 8 / bitsPerPixel);
+    return imageSpec;
 }
 
 }  // namespace kr4v::tool

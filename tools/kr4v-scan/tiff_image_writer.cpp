@@ -75,9 +75,9 @@ TiffImageWriter::~TiffImageWriter() {
     if (tiff_ != nullptr) TIFFCleanup(tiff_);
 }
 
-bool TiffImageWriter::begin(const ImageSpec& spec) {
-    spec_ = spec;
-    scratch_.resize(spec.rowBytes());
+bool TiffImageWriter::begin(const ImageSpec& imageSpec) {
+    spec_ = imageSpec;
+    scratch_.resize(imageSpec.rowBytes());
     lastTiffError[0] = '\0';
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, nullptr);

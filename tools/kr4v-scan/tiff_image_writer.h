@@ -15,7 +15,7 @@ public:
     explicit TiffImageWriter(FILE* stream) : stream_(stream) {}
     ~TiffImageWriter() override;
 
-    bool begin(const ImageSpec& spec) override;
+    bool begin(const ImageSpec& imageSpec) override;
     bool writeRow(const uint8_t* row) override;
     bool finish() override;
 
