@@ -8,6 +8,7 @@
 
 #include "imaging/line_slots.h"
 #include "imaging/reader_activity.h"
+#include "interface/scan_buffers.h"
 #include "interface/scanner_state.h"
 
 namespace kr4v::bench {
@@ -41,22 +42,8 @@ inline void prepareScanState(uint16_t mode, uint16_t pixels, uint16_t rows) {
     const uint32_t perPixel = outputBytesPerPixel(mode);
     s.rowBytes = perPixel == 0 ? pixels / 8u : pixels * perPixel;
     s.lineArtThreshold = 127;
-    s.lineStore.reset(new uint8_t[kLineStoreBytes]());
-    const uint32_t stride = s.sampleBits == 16 ? 10'240 : 5'120;
-    for (uint32_t k = 0; k < kSlotsPerColour; ++k) {
-        s.planeSlotsRed[k] = s.lineStore.get() + k * stride;
-        s.planeSlotsGreen[k] = s.lineStore.get() + (kSlotsPerColour + k) * stride;
-        s.planeSlotsBlue[k] = s.lineStore.get() + (2 * kSlotsPerColour + k) * stride;
-    }
-    s.pixelMapStorage.reset(new uint8_t[3u * kMapPixels * 256]);
-    for (uint32_t i = 0; i < 3u * kMapPixels; ++i) {
-        uint8_t* map = s.pixelMapStorage.get() + i * 256;
-        for (uint32_t v = 0; v < 256; ++v) map[v] = static_cast<uint8_t>(v);
-        if (i < kMapPixels) s.pixelMapRed[i] = map;
-        else if (i < 2u * kMapPixels) s.pixelMapGreen[i - kMapPixels] = map;
-        else s.pixelMapBlue[i - 2u * kMapPixels] = map;
-    }
-    s.pixelMapsAllocated = 1;
+    // The store, its rings and identity maps, as StartScan makes them.
+    prepareScanBuffers();
     for (auto* ref : {&s.whiteRefRed, &s.whiteRefGreen, &s.whiteRefBlue}) {
         ref->reset(new uint16_t[kMapPixels]);
         std::fill_n(ref->get(), kMapPixels, uint16_t{60000});
