@@ -161,6 +161,29 @@ TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading) {
     }
 }
 
+// The same in the 16-bit modes, whose shading is the per-pixel white and
+// black references: within three 8-bit levels (3 x 257) of the row mean.
+TEST_F(EndToEndTest, UniformGreyIsFlatAfterShading16) {
+    VirtualScanner scanner("document=grey:0.5,noise=0");
+    ASSERT_EQ(kr4v_open(), 1);
+    for (uint16_t mode : {uint16_t{9}, uint16_t{10}}) {
+        const ScanResult r = scan(mode, 150, {300, 300, 1500, 400});
+        ASSERT_EQ(r.startResult, 1) << mode;
+        ASSERT_EQ(r.rows, +r.report.outputLines);
+        const uint32_t samples = r.report.rowBytes / 2;
+        for (uint32_t row = 0; row < r.rows; ++row) {
+            std::vector<uint32_t> values(samples);
+            const uint8_t* line = r.image.data() + size_t{row} * r.report.rowBytes;
+            for (uint32_t i = 0; i < samples; ++i) values[i] = line[2 * i] | (line[2 * i + 1] << 8);
+            const double mean = std::accumulate(values.begin(), values.end(), 0.0) / samples;
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            EXPECT_GE(*lo, mean - 3 * 257) << "mode " << mode << " row " << row;
+            EXPECT_LE(*hi, mean + 3 * 257) << "mode " << mode << " row " << row;
+            EXPECT_GT(mean, 10000) << "a grey document, not black";
+        }
+    }
+}
+
 // Where the chart's corner marks land. A window around each mark is scanned
 // in grey; the centre of the mark's dark pixels must sit within one output
 // pixel of (x, y) mm x dpi / 25.4, counted from the window's own corner.
