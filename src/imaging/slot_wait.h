@@ -10,9 +10,8 @@
 namespace kr4v {
 
 // Waits while `word` holds `value`, at most `timeoutMs`. Returns true when the
-// word no longer holds `value`, false when the time ran out first. Under a
-// fake library clock the wait lasts only a short real moment and then moves
-// the fake clock on by the whole `timeoutMs`.
+// word no longer holds `value`, false when the time ran out first. The
+// library clock does the waiting.
 bool waitWhileEquals(const std::atomic<int32_t>& word, int32_t value, uint32_t timeoutMs);
 
 // Wakes every thread waiting in waitWhileEquals on `word`. Call it after

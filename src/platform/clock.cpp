@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kr4vspi/kr4v_port.h"
+#include "platform/address_wait.h"
 
 namespace kr4v::platform {
 
@@ -20,25 +21,16 @@ bool RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
     return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
 }
 
-uint64_t FakeClock::nowMs() { return now_.load(); }
-
-void FakeClock::sleepMs(uint32_t ms) {
-    sleepCalls_.fetch_add(1);
-    slept_.fetch_add(ms);
-    now_.fetch_add(ms);
-    std::this_thread::yield();
-}
-
-void FakeClock::advanceMs(uint64_t ms) { now_.fetch_add(ms); }
-
-bool FakeClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                          const std::function<bool()>& ready, uint32_t timeoutMs) {
-    if (ready()) return true;
-    // A short real grace period, then the whole time-out passes at once.
-    const uint32_t graceMs = timeoutMs < 20 ? timeoutMs : 20;
-    if (cv.wait_for(lock, std::chrono::milliseconds(graceMs), ready)) return true;
-    now_.fetch_add(timeoutMs);
-    return ready();
+bool RealClock::waitWhileEquals(const std::atomic<int32_t>& word, int32_t value,
+                                uint32_t timeoutMs) {
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (word.load(std::memory_order_acquire) == value) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0) return false;
+        waitOnAddress(word, value, static_cast<uint32_t>(left.count()));
+    }
+    return true;
 }
 
 namespace {

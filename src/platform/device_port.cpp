@@ -45,9 +45,11 @@ struct Registry {
     PortCounters counters;
 };
 
+// Never destroyed: a reader thread or a back end may still reach the port
+// while the process runs its exit handlers.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 std::shared_ptr<PortDevice> findDevice(Handle handle, bool* pipe) {

@@ -9,6 +9,7 @@
 
 #include "interface/scanner_state.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "platform/device_port.h"
 #include "support/scripted_device.h"
 
@@ -48,7 +49,7 @@ protected:
         return static_cast<uint16_t>(frame[at] | (frame[at + 1] << 8));
     }
 
-    platform::ScopedFakeClock fakeClock;
+    kr4v::testing::ScopedFakeClock fakeClock;
     ScriptedDevice device{"calibration"};
     platform::Handle handle = platform::kInvalidHandle;
 };

@@ -16,6 +16,7 @@
 #include "interface/scanner_state.h"
 #include "kr4vspi/kr4v_virtual.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "platform/device_port.h"
 
 namespace kr4v {
@@ -66,7 +67,7 @@ protected:
         return levels;
     }
 
-    platform::ScopedFakeClock fakeClock;
+    kr4v::testing::ScopedFakeClock fakeClock;
     platform::Handle handle = platform::kInvalidHandle;
 
 private:

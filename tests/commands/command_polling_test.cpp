@@ -6,6 +6,7 @@
 #include "command_fixture.h"
 #include "commands/command_set.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace kr4v::testing {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(CommandFixture, ReadyPollRepeatsEvery100msWhileBusy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ScopedFakeClock clock;
+        kr4v::testing::ScopedFakeClock clock;
         device.clearControlCalls();
         for (const auto& a : c.answers) device.queueAnswer(a);
         const uint64_t start = platform::nowMs();
@@ -40,7 +41,7 @@ TEST_F(CommandFixture, ReadyPollRepeatsEvery100msWhileBusy) {
 }
 
 TEST_F(CommandFixture, ReadyPollGivesUpOnAScannerThatStaysBusy) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     device.setResponder([](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame& f) {
         f[3] = 1;
         return true;
@@ -53,7 +54,7 @@ TEST_F(CommandFixture, ReadyPollGivesUpOnAScannerThatStaysBusy) {
 }
 
 TEST_F(CommandFixture, ReadyPollEndsWhenTheExchangeFails) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     device.queueAnswer(stateAnswer(1));
     device.failControlCall(3);  // the read of the second poll
     EXPECT_EQ(waitUntilReady(handle), 0);
@@ -61,7 +62,7 @@ TEST_F(CommandFixture, ReadyPollEndsWhenTheExchangeFails) {
 }
 
 TEST_F(CommandFixture, StartDataRepeatsUntilAcceptedWithoutMessages) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     device.queueStatus(2, 2);
     int owner = 0;
     EXPECT_EQ(startDataCommand(&owner, handle, 4), 1);
@@ -72,7 +73,7 @@ TEST_F(CommandFixture, StartDataRepeatsUntilAcceptedWithoutMessages) {
 }
 
 TEST_F(CommandFixture, StartDataGivesUpOnAScannerThatKeepsRefusing) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     device.setResponder([](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame& f) {
         f[0] = 2;
         return true;
@@ -86,13 +87,13 @@ TEST_F(CommandFixture, StartDataGivesUpOnAScannerThatKeepsRefusing) {
 }
 
 TEST_F(CommandFixture, StartDataGivesUpWhenTheScannerIsGone) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     device.failControlCode(kCommandWrite);
     EXPECT_EQ(startDataCommand(nullptr, handle, 4), 0);
 }
 
 TEST_F(CommandFixture, StopBlockPausesThenSendsEightStopEntries) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     const uint64_t start = platform::nowMs();
     EXPECT_EQ(sendStopBlock(handle), 1);
     EXPECT_EQ(platform::nowMs() - start, 100u);

@@ -12,6 +12,7 @@
 #include "kr4vspi/kr4v_host.h"
 #include "kr4vspi/kr4v_virtual.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "platform/device_port.h"
 
 namespace kr4v {
@@ -42,7 +43,7 @@ protected:
                                        scannerState.firmwareBank);
     }
 
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     int id = -1;
     std::string path;
     platform::Handle handle = platform::kInvalidHandle;

@@ -9,6 +9,7 @@
 #include "emulator/stream_window.h"
 #include "emulator/virtual_scanner.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace kr4v::virt {
 namespace {
@@ -20,7 +21,7 @@ using testing::WireClient;
 uint8_t stateByte(WireClient& client) { return (*client.exchange(SubChannel::Commands, {command::kStatus}))[3]; }
 
 TEST(CarriageTest, ParkKeepsTheScannerBusyForItsHomingRun) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,park-ms=300");
     WireClient client(scanner.id());
     ASSERT_EQ((*client.exchange(SubChannel::Commands, {command::kPark}))[0], kStatusAccepted);
@@ -39,7 +40,7 @@ TEST(CarriageTest, ParkKeepsTheScannerBusyForItsHomingRun) {
 }
 
 TEST(CarriageTest, StopHaltsInPlaceAndTheNextWindowMovesFromThere) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1,carriage-speed=4000");
     WireClient client(scanner.id());
     WindowSettings settings;
@@ -99,7 +100,7 @@ TEST(CarriageTest, WindowLinesAreCountedFromHomeInTheirBase) {
 }
 
 TEST(CarriageTest, AdapterMoveAndLampWarmUpReportBusy) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,warmup-ms=500,carriage-speed=4000");
     WireClient client(scanner.id());
     client.exchange(SubChannel::Commands, {command::kAdapterMove, 0, 0x58, 0x02});  // D = 600

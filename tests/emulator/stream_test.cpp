@@ -8,6 +8,7 @@
 #include "emulator/stream_window.h"
 #include "emulator/virtual_scanner.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace kr4v::virt {
 namespace {
@@ -131,7 +132,7 @@ TEST(StreamTest, ReadPastTheEndCompletesShortThenEmpty) {
 }
 
 TEST(StreamTest, StopBlockDiscardsTheUnreadAndANewScanStartsAfresh) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1");
     WireClient client(scanner.id());
     WindowSettings settings;
@@ -173,7 +174,7 @@ TEST(StreamTest, ReadWaitingForStartDataCompletesWhenTheDataFlows) {
 }
 
 TEST(StreamTest, CancelledAndUnpluggedReadsCompleteFailed) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     const int id = VirtualScanner::attach("firmware=1");
     ASSERT_GE(id, 0);
     WireClient client(id);
@@ -198,7 +199,7 @@ TEST(StreamTest, CancelledAndUnpluggedReadsCompleteFailed) {
 }
 
 TEST(StreamTest, PacedLinesComeAsTheClockAdvances) {
-    platform::ScopedFakeClock clock;
+    kr4v::testing::ScopedFakeClock clock;
     AttachedScanner scanner("firmware=1,pattern=1,paced=1,min-line-us=1000,exposure-unit-ns=0");
     WireClient client(scanner.id());
     WindowSettings settings;

@@ -11,6 +11,7 @@
 #include "imaging/gray_converter.h"
 #include "imaging/line_art_converter.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "scan_buffers_fixture.h"
 
 namespace kr4v::testing {
@@ -45,7 +46,7 @@ protected:
 
     int32_t slotState(uint32_t k) const { return scannerState.slotFreeRed[k].load(); }
 
-    platform::ScopedFakeClock fake;
+    kr4v::testing::ScopedFakeClock fake;
 };
 
 TEST_F(ConverterFrameTest, FailedScanReturnsZeroAtOnceEvenWithRowsWaiting) {

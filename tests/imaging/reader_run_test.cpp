@@ -21,6 +21,7 @@
 #include "imaging/reference_correction.h"
 #include "imaging/slot_wait.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "platform/device_port.h"
 #include "scan_buffers_fixture.h"
 #include "support/scripted_device.h"
@@ -153,7 +154,7 @@ protected:
     }
 
     ScriptedDevice device{"imaging"};
-    platform::ScopedFakeClock fake;
+    kr4v::testing::ScopedFakeClock fake;
 
 private:
     platform::Handle handle_ = platform::kInvalidHandle;

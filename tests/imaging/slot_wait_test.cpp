@@ -8,12 +8,13 @@
 
 #include "imaging/slot_wait.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace kr4v::testing {
 namespace {
 
 TEST(SlotWait, ChangedWordReturnsAtOnceAndUnchangedWordTimesOut) {
-    platform::ScopedFakeClock fake;
+    kr4v::testing::ScopedFakeClock fake;
     std::atomic<int32_t> word{1};
     const uint64_t start = fake->nowMs();
     EXPECT_TRUE(waitWhileEquals(word, 0, 100));

@@ -22,6 +22,7 @@
 #include "kr4vspi/kr4v_host.h"
 #include "kr4vspi/kr4vspi.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "support/scripted_device.h"
 
 namespace kr4v::testing {
@@ -101,7 +102,7 @@ protected:
         return n;
     }
 
-    platform::ScopedFakeClock fakeClock;
+    kr4v::testing::ScopedFakeClock fakeClock;
 
 private:
     static int& counter() {

@@ -19,6 +19,7 @@
 #include "kr4vspi/kr4v_virtual.h"
 #include "kr4vspi/kr4vspi.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace kr4v::testing {
 namespace {
@@ -97,7 +98,7 @@ protected:
         return r;
     }
 
-    platform::ScopedFakeClock fakeClock;
+    kr4v::testing::ScopedFakeClock fakeClock;
 };
 
 struct ModeCase {

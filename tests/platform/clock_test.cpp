@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace kr4v::platform {
 namespace {
+
+using kr4v::testing::ScopedFakeClock;
 
 TEST(ClockTest, FakeClockMovesOnlyWhenSleptOrTimedOut) {
     ScopedFakeClock fake;

@@ -9,9 +9,12 @@
 
 #include "kr4vspi/kr4v_port.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace kr4v::platform {
 namespace {
+
+using kr4v::testing::ScopedFakeClock;
 
 // A minimal back end: echoes control input, holds reads until told to finish
 // them, and completes held reads as failed when cancelled.

@@ -6,6 +6,7 @@
 
 #include "interface/scanner_state.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "platform/device_port.h"
 #include "transport/read_ring.h"
 
@@ -28,7 +29,7 @@ protected:
     }
     void restartPortDelta() { start_ = platform::portCounters(); }
 
-    platform::ScopedFakeClock fakeClock;
+    kr4v::testing::ScopedFakeClock fakeClock;
 
 private:
     platform::PortCounters start_ = platform::portCounters();
