@@ -20,7 +20,7 @@ int runCommand(OwnerWindow owner, int32_t messageMode, platform::Handle handle, 
                uint16_t requestLength, const char* failureText) {
     auto& response = scannerState.commandResponse;
     uint32_t byteCount = 0;
-    const int result = exchangeRequest(handle, kind, scannerState.commandRequest.data(),
+    const int result = exchangeRequest(handle, kind, 0, scannerState.commandRequest.data(),
                                        requestLength, response.data(), kFrameBytes, &byteCount);
     if (commandAccepted(result, byteCount, response[0])) return 1;
     reportCommandFailure(owner, messageMode, failureText);

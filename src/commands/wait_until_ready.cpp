@@ -26,7 +26,7 @@ int waitUntilReady(platform::Handle handle) {
     for (;;) {
         std::array<uint8_t, kCommandFrameBytes> response{};
         uint32_t byteCount = 0;
-        if (!exchangeRequest(handle, kScannerKind, request.data(), kFrameBytes, response.data(),
+        if (!exchangeRequest(handle, kScannerKind, 0, request.data(), kFrameBytes, response.data(),
                              kFrameBytes, &byteCount)) {
             return 0;
         }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "transport/read_ring.h"
+
 namespace kr4v {
 
 struct ImagingFields {
@@ -37,6 +39,9 @@ struct ImagingFields {
     // ended; a converter waiting for a row that no reader will deliver gives
     // up when it reads 0 here.
     std::atomic<int32_t> readerActive{0};
+
+    // The read ring of the running scan's reader.
+    ReadRing readRing;
 };
 
 }  // namespace kr4v

@@ -26,7 +26,7 @@ ReaderSession::ReaderSession() {
 }
 
 ReaderSession::~ReaderSession() {
-    if (ringOpen_) closeReadRing();
+    if (ringOpen_) closeReadRing(scannerState.readRing);
     // Every slot state the reader will ever publish is stored by now; a
     // converter that reads 0 here and then finds its slot still free knows
     // the row will never come.
@@ -36,7 +36,7 @@ ReaderSession::~ReaderSession() {
 
 bool ReaderSession::openStream(uint32_t totalBytes, uint32_t chunkBytes) {
     const int32_t opened =
-        openReadRing(totalBytes, chunkBytes, kRingBuffers, kSampleFormatBytes, 0);
+        openReadRing(scannerState.readRing, totalBytes, chunkBytes, kRingBuffers, kSampleFormatBytes, 0);
     scannerState.lastResult.store(opened, std::memory_order_relaxed);
     ringOpen_ = opened != 0;
     if (!ringOpen_) markFailed();
@@ -48,11 +48,11 @@ bool ReaderSession::readLine(uint8_t* destination, uint32_t lineBytes) {
     uint32_t delivered = 0;
     int32_t result = 0;
     if (s.directReadMode != 0) {
-        result = readDirect(s.controlHandle, destination, lineBytes, &delivered);
+        result = readDirect(s.controlHandle, destination, lineBytes, &delivered, s.readRing.readTimeoutMs);
         if (s.directReadPace > 0) platform::sleepMs(kDirectReadPauseMs);
     } else {
         // A call that needs no fetch copies bytes already received: success.
-        result = readFromRing(s.controlHandle, destination, lineBytes, &delivered,
+        result = readFromRing(s.readRing, s.controlHandle, destination, lineBytes, &delivered,
                               kSampleFormatBytes, 1);
     }
     s.lastResult.store(result, std::memory_order_relaxed);

@@ -43,26 +43,9 @@ void sendCaptureWindow16(const CaptureRequest& r, const CapturePlan& plan) {
                   /*extraLinesFactor*/ 0);
 }
 
-// The ring of one capture, closed on every way out.
-class CaptureRing {
-public:
-    explicit CaptureRing(uint32_t totalBytes)
-        : open_(openReadRing(totalBytes, kCaptureChunkBytes, kCaptureRingBuffers,
-                             kSampleFormatBytes, 0) == 1) {}
-    ~CaptureRing() {
-        if (open_) closeReadRing();
-    }
-    CaptureRing(const CaptureRing&) = delete;
-    CaptureRing& operator=(const CaptureRing&) = delete;
-    bool isOpen() const { return open_; }
-
-private:
-    bool open_;
-};
-
 // Reads every plane line of 2P bytes into its colour's buffer at sample
 // offset line * 2P. False at the first read that did not deliver.
-bool readPlaneLines16(const CaptureRequest& r, const CapturePlan& plan) {
+bool readPlaneLines16(ReadRing& ring, const CaptureRequest& r, const CapturePlan& plan) {
     const uint32_t lineBytes = 2u * plan.shape.pixelsPerLine;
     const uint32_t lineSpacing = 2u * lineBytes;  // two line lengths per line
     std::vector<uint8_t> line(lineBytes);
@@ -70,7 +53,7 @@ bool readPlaneLines16(const CaptureRequest& r, const CapturePlan& plan) {
     for (uint32_t k = 0; k < reads; ++k) {
         uint32_t delivered = 0;
         // A read that needs no fetch has already got its bytes: default 1.
-        const int32_t ok = readFromRing(r.device, line.data(), lineBytes, &delivered,
+        const int32_t ok = readFromRing(ring, r.device, line.data(), lineBytes, &delivered,
                                         kSampleFormatBytes, 1);
         if (ok != 1 || delivered != lineBytes) return false;
         scannerState.captureOk = 1;
@@ -164,8 +147,11 @@ int32_t captureLines16(const CaptureRequest& request, uint16_t /*channelLayout*/
     sendCaptureWindow16(request, plan);
     startCapture(request);
     const uint32_t streamBytes = uint32_t{plan.shape.pixelsPerLine} * plan.shape.linesPerColour * 6u;
-    CaptureRing ring(streamBytes);
-    if (!ring.isOpen() || !readPlaneLines16(request, plan)) {
+    // The capture's own ring, closed on every way out.
+    ReadRing ring;
+    const bool opened = openReadRing(ring, streamBytes, kCaptureChunkBytes, kCaptureRingBuffers,
+                                     kSampleFormatBytes, 0) == 1;
+    if (!opened || !readPlaneLines16(ring, request, plan)) {
         s.captureOk = 0;
         return 0;
     }

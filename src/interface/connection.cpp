@@ -15,7 +15,7 @@ namespace {
 // repeats the call itself.
 void usePipeRetriesOfOpen() {
     int32_t retries = scannerState.pipeRetriesAtOpen;
-    accessPipeRetryLimit(kRetryLimitSet, &retries);
+    accessPipeRetryLimit(scannerState, kRetryLimitSet, &retries);
 }
 
 // Closes the handle and forgets it; the close result is not the outcome.
@@ -31,7 +31,7 @@ void releaseHeldHandle() {
 
 bool openPipeWithPauses() {
     for (int32_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        scannerState.controlHandle = openScannerPipe(scannerState.deviceKind, 0, true);
+        scannerState.controlHandle = openScannerPipe(scannerState, scannerState.deviceKind, 0, true);
         if (scannerState.controlHandle != platform::kInvalidHandle) return true;
         platform::sleepMs(kOpenPauseMs);
     }
@@ -81,7 +81,7 @@ int32_t closeControlHandle() {
 
 uint32_t openFirstScanner(int32_t* opened) {
     *opened = 0;
-    const uint32_t found = enumerateScanners(scannerState.deviceKind, scannerState.scannerIndexList.data());
+    const uint32_t found = enumerateScanners(scannerState, scannerState.deviceKind, scannerState.scannerIndexList.data());
     if (found == 0) return 0;
     releaseHeldHandle();
     usePipeRetriesOfOpen();
@@ -91,7 +91,7 @@ uint32_t openFirstScanner(int32_t* opened) {
 
 int32_t openListedScanner() {
     const uint32_t slot = scannerState.scannerIndexList[0] & 0xFF;
-    scannerState.controlHandle = openScannerPipe(scannerState.deviceKind, slot, true);
+    scannerState.controlHandle = openScannerPipe(scannerState, scannerState.deviceKind, slot, true);
     return scannerState.controlHandle != platform::kInvalidHandle ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "imaging/reader_activity.h"
 #include "interface/scanner_state.h"
 #include "platform/clock.h"
+#include "transport/read_ring.h"
 
 namespace kr4v {
 
@@ -33,9 +34,7 @@ bool waitForReaderEnd(ReaderLife& life, uint32_t totalMs) {
 // A reader blocked in a ring read waits up to the bulk-read time-out for
 // data that will not come; cancelling the reads in flight ends that wait.
 void cancelReaderReads() {
-    for (auto& slot : scannerState.ringSlots) {
-        if (slot && slot->read.inFlight()) slot->read.cancel();
-    }
+    cancelRingReads(scannerState.readRing);
 }
 
 uint32_t threadNumber(const std::thread& thread) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "interface/scanner_state.h"
 #include "platform/clock.h"
 #include "transport/control_codes.h"
 #include "transport/device_discovery.h"
@@ -38,7 +37,7 @@ private:
     uint64_t startMs_ = 0;
 };
 
-// One write/read pair on the current sub-channel; false when either call fails.
+// One write/read pair on a sub-channel; false when either call fails.
 bool writeAndFetch(platform::Handle handle, const SubChannelCodes& codes, const Frame& request,
                    Frame& response) {
     uint32_t returned = 0;
@@ -51,19 +50,10 @@ bool writeAndFetch(platform::Handle handle, const SubChannelCodes& codes, const 
                                    kFrameBytes, &returned);
 }
 
-// Selects a sub-channel for one exchange and returns to channel 0 after it.
-class SubChannelScope {
-public:
-    explicit SubChannelScope(uint8_t selector) { scannerState.channelSelector = selector; }
-    ~SubChannelScope() { scannerState.channelSelector = 0; }
-    SubChannelScope(const SubChannelScope&) = delete;
-    SubChannelScope& operator=(const SubChannelScope&) = delete;
-};
-
 }  // namespace
 
-int32_t exchangeRequest(platform::Handle handle, int32_t /*kind*/, const uint8_t* request,
-                        uint16_t requestLength, uint8_t* response, uint16_t responseLength,
+int32_t exchangeRequest(platform::Handle handle, int32_t /*kind*/, uint8_t channelSelector,
+                        const uint8_t* request, uint16_t requestLength, uint8_t* response, uint16_t responseLength,
                         uint32_t* byteCount) {
     uint32_t ignoredCount = 0;
     uint32_t& count = byteCount ? *byteCount : ignoredCount;
@@ -71,7 +61,7 @@ int32_t exchangeRequest(platform::Handle handle, int32_t /*kind*/, const uint8_t
     if (!request || requestLength == 0 || requestLength > kFrameBytes) return 0;
     if (responseLength > kFrameBytes || (responseLength != 0 && !response)) return 0;
 
-    const SubChannelCodes codes = subChannelCodes(scannerState.channelSelector);
+    const SubChannelCodes codes = subChannelCodes(channelSelector);
     // The frame is built once: every resend after a busy answer is identical.
     const Frame frame = buildRequestFrame(request, requestLength);
     Frame reply{};
@@ -89,16 +79,14 @@ int32_t exchangeRequest(platform::Handle handle, int32_t /*kind*/, const uint8_t
 int32_t exchangeOnBlockChannel(platform::Handle handle, int32_t kind, const uint8_t* request,
                                uint16_t requestLength, uint8_t* response,
                                uint16_t responseLength, uint32_t* byteCount) {
-    SubChannelScope scope(kBlockChannel);
-    return exchangeRequest(handle, kind, request, requestLength, response, responseLength,
+    return exchangeRequest(handle, kind, kBlockChannel, request, requestLength, response, responseLength,
                            byteCount);
 }
 
 int32_t exchangeOnDriverChannel(platform::Handle handle, int32_t kind, const uint8_t* request,
                                 uint16_t requestLength, uint8_t* response,
                                 uint16_t responseLength, uint32_t* byteCount) {
-    SubChannelScope scope(kDriverChannel);
-    return exchangeRequest(handle, kind, request, requestLength, response, responseLength,
+    return exchangeRequest(handle, kind, kDriverChannel, request, requestLength, response, responseLength,
                            byteCount);
 }
 

@@ -13,7 +13,7 @@ struct SubChannelCodes {
     uint32_t readResponse;
 };
 
-// Indexed by channelSelector; any selector other than 1 or 2 uses entry 0.
+// Indexed by the sub-channel selector; any selector other than 1 or 2 uses entry 0.
 inline constexpr std::array<SubChannelCodes, 3> kSubChannelCodes{{
     {0x228040, 0x228044},  // scanner commands
     {0x228048, 0x22804C},  // eight-entry command blocks

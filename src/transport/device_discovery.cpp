@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "interface/scanner_state.h"
 #include "platform/clock.h"
 
 namespace kr4v {
@@ -29,10 +28,10 @@ bool isOpenable(const platform::InterfaceEntry& entry) {
 
 // Builds "<slot path>\<pipe name>" in pipePathBuffer; false when it does not
 // fit with its terminator (nothing is written then).
-bool buildPipePath(const char* slotPath, const char* pipeName) {
+bool buildPipePath(TransportFields& t, const char* slotPath, const char* pipeName) {
     const std::string_view path(slotPath);
     const std::string_view pipe(pipeName);
-    auto& buffer = scannerState.pipePathBuffer;
+    auto& buffer = t.pipePathBuffer;
     if (path.size() + 1 + pipe.size() + 1 > buffer.size()) return false;
     char* out = std::copy(path.begin(), path.end(), buffer.begin());
     *out++ = '\\';
@@ -45,9 +44,8 @@ bool buildPipePath(const char* slotPath, const char* pipeName) {
 
 bool isDriverKind(int32_t kind) { return kind == 4 || kind == 9; }
 
-uint32_t enumerateScanners(int32_t kind, uint32_t* foundIndexList) {
+uint32_t enumerateScanners(TransportFields& state, int32_t kind, uint32_t* foundIndexList) {
     if (!isDriverKind(kind)) return 1;
-    auto& state = scannerState;
     for (auto& slot : state.devicePaths) slot.fill('\0');
     state.foundScanners = 0;
     const auto members = platform::listInterfaces(platform::kScannerInterfaceClass);
@@ -62,39 +60,41 @@ uint32_t enumerateScanners(int32_t kind, uint32_t* foundIndexList) {
     return state.foundScanners;
 }
 
-platform::Handle openPipeByIndex(const char* pipeName, uint32_t slotIndex, bool overlapped) {
-    enumerateScanners(kEnumerationKind, nullptr);
+platform::Handle openPipeByIndex(TransportFields& t, const char* pipeName, uint32_t slotIndex,
+                                 bool overlapped) {
+    enumerateScanners(t, kEnumerationKind, nullptr);
     if (!pipeName || slotIndex >= kPathSlotCount) return platform::kInvalidHandle;
-    const char* slotPath = scannerState.devicePaths[slotIndex].data();
+    const char* slotPath = t.devicePaths[slotIndex].data();
     if (slotPath[0] == '\0') return platform::kInvalidHandle;
-    if (!buildPipePath(slotPath, pipeName)) return platform::kInvalidHandle;
-    return platform::openPath(scannerState.pipePathBuffer.data(), overlapped);
+    if (!buildPipePath(t, slotPath, pipeName)) return platform::kInvalidHandle;
+    return platform::openPath(t.pipePathBuffer.data(), overlapped);
 }
 
-platform::Handle openScannerPipe(int32_t kind, uint32_t slotIndex, bool overlapped) {
+platform::Handle openScannerPipe(TransportFields& t, int32_t kind, uint32_t slotIndex,
+                                 bool overlapped) {
     if (!isDriverKind(kind)) return platform::kInvalidHandle;
-    const uint32_t attempts = std::max<uint32_t>(scannerState.pipeOpenRetries, 1);
+    const uint32_t attempts = std::max<uint32_t>(t.pipeOpenRetries, 1);
     for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
         platform::sleepMs(kPipeOpenPauseMs);
-        const platform::Handle handle = openPipeByIndex(kScannerPipeName, slotIndex, overlapped);
+        const platform::Handle handle = openPipeByIndex(t, kScannerPipeName, slotIndex, overlapped);
         if (handle != platform::kInvalidHandle) return handle;
     }
     return platform::kInvalidHandle;
 }
 
-void accessPipeRetryLimit(int32_t direction, uint32_t* value) {
+void accessPipeRetryLimit(TransportFields& t, int32_t direction, uint32_t* value) {
     if (!value) return;
     if (direction == kRetryLimitGet) {
-        *value = scannerState.pipeOpenRetries;
+        *value = t.pipeOpenRetries;
     } else {
-        scannerState.pipeOpenRetries = std::max<uint32_t>(*value, 1);
+        t.pipeOpenRetries = std::max<uint32_t>(*value, 1);
     }
 }
 
-void accessPipeRetryLimit(int32_t direction, int32_t* value) {
+void accessPipeRetryLimit(TransportFields& t, int32_t direction, int32_t* value) {
     if (!value) return;
     uint32_t limit = *value > 0 ? static_cast<uint32_t>(*value) : 1;
-    accessPipeRetryLimit(direction, &limit);
+    accessPipeRetryLimit(t, direction, &limit);
     if (direction == kRetryLimitGet) *value = static_cast<int32_t>(limit);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/device_port.h"
+#include "transport/transport_fields.h"
 
 namespace kr4v {
 
@@ -19,23 +20,25 @@ bool isDriverKind(int32_t kind);
 // be null) the slot number of each openable interface in ascending order.
 // Returns the number found (also in foundScanners); 1 for other kinds, which
 // touch nothing.
-uint32_t enumerateScanners(int32_t kind, uint32_t* foundIndexList);
+uint32_t enumerateScanners(TransportFields& t, int32_t kind, uint32_t* foundIndexList);
 
 // Re-enumerates, then opens "<path of slot>\<pipeName>". The invalid handle
 // for an empty slot (without a platform open) or a path that does not fit
 // pipePathBuffer.
-platform::Handle openPipeByIndex(const char* pipeName, uint32_t slotIndex, bool overlapped);
+platform::Handle openPipeByIndex(TransportFields& t, const char* pipeName, uint32_t slotIndex,
+                                 bool overlapped);
 
 // Up to pipeOpenRetries attempts of openPipeByIndex on "PIPE00", each after
 // a 5 ms pause. The invalid handle after the last attempt or for other kinds.
-platform::Handle openScannerPipe(int32_t kind, uint32_t slotIndex, bool overlapped);
+platform::Handle openScannerPipe(TransportFields& t, int32_t kind, uint32_t slotIndex,
+                                 bool overlapped);
 
 // Direction 1 copies pipeOpenRetries into *value; any other direction sets
 // pipeOpenRetries from it (at least 1).
 inline constexpr int32_t kRetryLimitGet = 1;
 inline constexpr int32_t kRetryLimitSet = 0;
-void accessPipeRetryLimit(int32_t direction, uint32_t* value);
-void accessPipeRetryLimit(int32_t direction, int32_t* value);
+void accessPipeRetryLimit(TransportFields& t, int32_t direction, uint32_t* value);
+void accessPipeRetryLimit(TransportFields& t, int32_t direction, int32_t* value);
 
 // Closes a pipe handle: 1 closed, 0 failed; 1 without a platform call for
 // kinds other than 4 and 9. The caller invalidates its handle.

@@ -5,13 +5,10 @@
 #include <limits>
 #include <new>
 
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
 namespace {
-
-TransportFields& ring() { return scannerState; }
 
 // Stream length in bytes of `total` samples of `format`.
 uint64_t streamBytes(uint32_t total, uint32_t format, bool wide) {
@@ -35,8 +32,7 @@ std::unique_ptr<uint8_t[]> zeroedBuffer(uint32_t bytes) {
 
 // Splits the stream into reads: all of ringChunkBytes but the last, which
 // carries the remainder rounded up to the read granule.
-void planReads(uint64_t stream) {
-    TransportFields& r = ring();
+void planReads(ReadRing& r, uint64_t stream) {
     r.ringReadCount = static_cast<uint32_t>(stream / r.ringChunkBytes);
     r.ringShortStream = r.ringReadCount == 0;
     const auto remainder = static_cast<uint32_t>(stream % r.ringChunkBytes);
@@ -50,14 +46,14 @@ void planReads(uint64_t stream) {
 
 // Each buffer also holds a last read that rounding made longer than a chunk
 // (a chunk that is not a multiple of the granule).
-bool allocateSlots() {
-    TransportFields& r = ring();
+bool allocateSlots(ReadRing& r) {
     const uint32_t bufferBytes = std::max(r.ringChunkBytes, r.ringLastReadBytes);
     for (uint32_t i = 0; i < r.ringBufferCount; ++i) {
         auto slot = std::unique_ptr<RingSlot>(new (std::nothrow) RingSlot);
         if (!slot) return false;
         slot->buffer = zeroedBuffer(bufferBytes);
         if (!slot->buffer) return false;
+        std::lock_guard guard(r.slotsLock);
         r.ringSlots.push_back(std::move(slot));
     }
     r.ringStaging = zeroedBuffer(r.ringChunkBytes);
@@ -72,8 +68,7 @@ void issueRead(platform::Handle handle, RingSlot& slot, uint32_t length) {
 }
 
 // The first fetch puts every slot to work, in stream order.
-void issueFirstReads(platform::Handle handle) {
-    TransportFields& r = ring();
+void issueFirstReads(ReadRing& r, platform::Handle handle) {
     r.ringCoversAll = r.ringReadCount <= r.ringBufferCount;
     if (r.ringCoversAll) r.ringBufferCount = r.ringReadCount;
     if (r.ringBufferCount == 0) {
@@ -88,8 +83,7 @@ void issueFirstReads(platform::Handle handle) {
 
 // After chunk ringConsumed has been taken from `slot`, the slot carries the
 // read ringBufferCount positions further on, if the stream has one.
-void rearmSlot(platform::Handle handle, RingSlot& slot) {
-    TransportFields& r = ring();
+void rearmSlot(ReadRing& r, platform::Handle handle, RingSlot& slot) {
     const uint32_t stillToIssue = r.ringReadCount - r.ringBufferCount;
     const uint32_t taken = r.ringConsumed + 1;
     if (taken < stillToIssue) {
@@ -104,10 +98,9 @@ void rearmSlot(platform::Handle handle, RingSlot& slot) {
 // Takes the next chunk into ringStaging. Returns 0 without taking it when
 // its read times out, fails or brings other than the bytes asked for; the
 // read then stays the one the next fetch waits for.
-int32_t fetchChunk(platform::Handle handle) {
-    TransportFields& r = ring();
+int32_t fetchChunk(ReadRing& r, platform::Handle handle) {
     if (r.ringStartPending) {
-        issueFirstReads(handle);
+        issueFirstReads(r, handle);
         r.ringStartPending = 0;
     }
     if (r.ringConsumed >= std::max<uint32_t>(r.ringReadCount, 1)) return 0;  // past the stream
@@ -119,30 +112,29 @@ int32_t fetchChunk(platform::Handle handle) {
     if (!slot.read.result(&transferred) || transferred != slot.requestedBytes) return 0;
     std::memcpy(r.ringStaging.get(), slot.buffer.get(), r.ringChunkBytes);
     r.ringNeedFetch = 0;
-    rearmSlot(handle, slot);
+    rearmSlot(r, handle, slot);
     ++r.ringConsumed;
     return 1;
 }
 
 // Lets each read still in flight finish, cancels it if it does not, and only
 // then releases the buffers it writes into.
-void releaseRing() {
-    TransportFields& r = ring();
+void releaseRing(ReadRing& r) {
     for (auto& slot : r.ringSlots) {
         if (!slot->read.inFlight()) continue;
         slot->read.wait(kRingCloseWaitMs);
         if (slot->read.inFlight()) slot->read.cancel();
     }
+    std::lock_guard guard(r.slotsLock);
     r.ringSlots.clear();
     r.ringStaging.reset();
 }
 
 }  // namespace
 
-int32_t openReadRing(uint32_t totalSamples, uint32_t chunkBytes, uint32_t bufferCount,
+int32_t openReadRing(ReadRing& r, uint32_t totalSamples, uint32_t chunkBytes, uint32_t bufferCount,
                      uint32_t sampleFormat, int32_t wideSamples) {
-    releaseRing();
-    TransportFields& r = ring();
+    releaseRing(r);
     r.ringStartPending = 1;
     r.ringNeedFetch = 1;
     r.ringConsumed = 0;
@@ -153,27 +145,26 @@ int32_t openReadRing(uint32_t totalSamples, uint32_t chunkBytes, uint32_t buffer
     if (chunkBytes == 0 || bufferCount == 0 || bufferCount > kRingMaxBuffers) return 0;
     const uint64_t stream = streamBytes(totalSamples, sampleFormat, wideSamples != 0);
     if (stream > std::numeric_limits<uint32_t>::max()) return 0;
-    planReads(stream);
-    if (!allocateSlots()) {
-        releaseRing();
+    planReads(r, stream);
+    if (!allocateSlots(r)) {
+        releaseRing(r);
         return 0;
     }
     return 1;
 }
 
-int32_t readFromRing(platform::Handle handle, uint8_t* destination, uint32_t byteCount,
+int32_t readFromRing(ReadRing& r, platform::Handle handle, uint8_t* destination, uint32_t byteCount,
                      uint32_t* delivered, uint32_t /*sampleFormat*/, int32_t defaultResult) {
     uint32_t ignoredCount = 0;
     uint32_t& count = delivered ? *delivered : ignoredCount;
     count = 0;
-    TransportFields& r = ring();
     if (r.ringSlots.empty() || !r.ringStaging) return 0;
     if (byteCount > r.ringChunkBytes || (byteCount != 0 && !destination)) return 0;
     count = byteCount;
 
     int32_t result = defaultResult;
     if (r.ringNeedFetch) {
-        if (!fetchChunk(handle)) return 0;
+        if (!fetchChunk(r, handle)) return 0;
         result = 1;
     }
     const uint32_t chunk = r.ringChunkBytes;
@@ -182,7 +173,7 @@ int32_t readFromRing(platform::Handle handle, uint8_t* destination, uint32_t byt
     if (position + byteCount > chunk) {
         const uint32_t head = chunk - position;
         std::memcpy(destination, staging + position, head);
-        if (!fetchChunk(handle)) return 0;
+        if (!fetchChunk(r, handle)) return 0;
         const uint32_t tail = byteCount - head;
         std::memcpy(destination + head, staging, tail);
         r.ringPosition = tail;
@@ -198,9 +189,18 @@ int32_t readFromRing(platform::Handle handle, uint8_t* destination, uint32_t byt
     return result;
 }
 
-int32_t closeReadRing() {
-    releaseRing();
+int32_t closeReadRing(ReadRing& r) {
+    releaseRing(r);
     return 1;
 }
+
+void cancelRingReads(ReadRing& r) {
+    std::lock_guard guard(r.slotsLock);
+    for (auto& slot : r.ringSlots) {
+        if (slot && slot->read.inFlight()) slot->read.cancel();
+    }
+}
+
+ReadRing::~ReadRing() { releaseRing(*this); }
 
 }  // namespace kr4v

@@ -100,7 +100,6 @@ TEST_F(CommandFixture, StopBlockPausesThenSendsEightStopEntries) {
     std::vector<uint8_t> block;
     for (int i = 0; i < 8; ++i) block.insert(block.end(), {0x41, 1, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(onlyFrame(kBlockWrite), block);
-    EXPECT_EQ(scannerState.channelSelector, 0);
 
     device.failControlCode(kBlockWrite);
     EXPECT_EQ(sendStopBlock(handle), 0);

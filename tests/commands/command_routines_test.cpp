@@ -166,7 +166,6 @@ TEST_F(CommandFixture, DriverFlagIsReadAndWrittenOnItsOwnSubChannel) {
     ASSERT_EQ(ProcessCommandAccessDriverFlag(nullptr, 0, handle, 4, kDriverFlagSet, &flag), 1);
     EXPECT_EQ(onlyFrame(kDriverWrite), frameOf({0x01, 1, 0x2A}));
     EXPECT_EQ(device.driverFlag(), 0x2A);
-    EXPECT_EQ(scannerState.channelSelector, 0);
     EXPECT_TRUE(framesWritten(kCommandWrite).empty());
 }
 

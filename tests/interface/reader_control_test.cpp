@@ -7,7 +7,7 @@
 
 #include "interface/interface_fixture.h"
 #include "interface/reader_control.h"
-#include "transport/ring_slot.h"
+#include "transport/read_ring.h"
 
 namespace kr4v::testing {
 namespace {
@@ -18,7 +18,7 @@ std::atomic<bool> readerFinished{false};
 // A reader blocked in one bulk read that ignores the stop flag: only the
 // read's end lets it go (or, with ignoreCancel, a word from the test).
 void stuckReader() {
-    auto& slot = scannerState.ringSlots.front();
+    auto& slot = scannerState.readRing.ringSlots.front();
     slot->read.start(scannerState.controlHandle, slot->buffer.get(), 64);
     while (slot->read.inFlight() || ignoreCancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     readerFinished = true;
@@ -37,7 +37,7 @@ protected:
         ASSERT_NE(scannerState.controlHandle, platform::kInvalidHandle);
         auto slot = std::make_unique<RingSlot>();
         slot->buffer.reset(new uint8_t[64]);
-        scannerState.ringSlots.push_back(std::move(slot));
+        scannerState.readRing.ringSlots.push_back(std::move(slot));
         ASSERT_NE(prepareScanBuffers(), nullptr);
         scannerState.readerProc = &stuckReader;
     }
@@ -45,7 +45,7 @@ protected:
         ignoreCancel = false;
         while (!readerFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (scannerState.readerThread.joinable()) scannerState.readerThread.join();
-        scannerState.ringSlots.clear();
+        scannerState.readRing.ringSlots.clear();
     }
     ScannerAnswers answers;
     ScriptedDevice* device = nullptr;

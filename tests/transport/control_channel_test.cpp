@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 class ControlChannelTest : public TransportTest {
 protected:
     ControlChannelTest() {
-        handle = openScannerPipe(4, 0, true);
+        handle = openScannerPipe(transport, 4, 0, true);
         EXPECT_NE(handle, platform::kInvalidHandle);
     }
     ~ControlChannelTest() override { closeScanner(handle, 4); }
@@ -58,7 +58,7 @@ TEST_F(ControlChannelTest, FramesTheRequestAndCopiesTheAskedPartOfTheResponse) {
 
         Bytes response(64, 0xAA);
         uint32_t count = 99;
-        ASSERT_EQ(exchangeRequest(handle, 4, request.data(), c.requestLength, response.data(),
+        ASSERT_EQ(exchangeRequest(handle, 4, 0, request.data(), c.requestLength, response.data(),
                                   c.responseLength, &count),
                   1);
 
@@ -101,7 +101,7 @@ TEST_F(ControlChannelTest, BusyAnswersResendTheSameFrameUntilAccepted) {
     const Bytes request = numbered(14, 0x76);
     Bytes response(64);
     uint32_t count = 0;
-    ASSERT_EQ(exchangeRequest(handle, 4, request.data(), 14, response.data(), 64, &count), 1);
+    ASSERT_EQ(exchangeRequest(handle, 4, 0, request.data(), 14, response.data(), 64, &count), 1);
     const auto frames = writtenFrames();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1], frames[0]);
@@ -129,7 +129,7 @@ TEST_F(ControlChannelTest, AScannerThatStaysBusyEndsTheExchange) {
         const uint8_t request[1] = {0x17};
         Bytes response(64, 0xAA);
         uint32_t count = 99;
-        EXPECT_EQ(exchangeRequest(handle, 4, request, 1, response.data(), 64, &count), 0);
+        EXPECT_EQ(exchangeRequest(handle, 4, 0, request, 1, response.data(), 64, &count), 0);
         EXPECT_EQ(writtenFrames().size(), c.expectedPairs);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(response, Bytes(64, 0xAA));
@@ -154,7 +154,7 @@ TEST_F(ControlChannelTest, AFailedCallEndsTheExchangeAndLeavesTheResponseAlone) 
         const uint8_t request[4] = {0x43, 0, 0, 0};
         Bytes response(64, 0xAA);
         uint32_t count = 99;
-        EXPECT_EQ(exchangeRequest(pipe, 4, request, 4, response.data(), 64, &count), 0);
+        EXPECT_EQ(exchangeRequest(pipe, 4, 0, request, 4, response.data(), 64, &count), 0);
         EXPECT_EQ(fresh.controlCalls().size(), c.callsMade);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(response, Bytes(64, 0xAA));
@@ -166,28 +166,35 @@ TEST_F(ControlChannelTest, LengthsOutsideTheFrameAreRefusedBeforeAnyCall) {
     const Bytes request(65, 0x20);
     Bytes response(65);
     uint32_t count = 0;
-    EXPECT_EQ(exchangeRequest(handle, 4, request.data(), 0, response.data(), 64, &count), 0);
-    EXPECT_EQ(exchangeRequest(handle, 4, request.data(), 65, response.data(), 64, &count), 0);
-    EXPECT_EQ(exchangeRequest(handle, 4, request.data(), 64, response.data(), 65, &count), 0);
+    EXPECT_EQ(exchangeRequest(handle, 4, 0, request.data(), 0, response.data(), 64, &count), 0);
+    EXPECT_EQ(exchangeRequest(handle, 4, 0, request.data(), 65, response.data(), 64, &count), 0);
+    EXPECT_EQ(exchangeRequest(handle, 4, 0, request.data(), 64, response.data(), 65, &count), 0);
     EXPECT_TRUE(device.controlCalls().empty());
 }
 
-TEST_F(ControlChannelTest, SubChannelsUseTheirCodesAndChannelZeroReturnsAfterwards) {
+TEST_F(ControlChannelTest, SubChannelsUseTheirCodes) {
     using Exchange = std::function<int32_t(platform::Handle, int32_t, const uint8_t*, uint16_t,
                                            uint8_t*, uint16_t, uint32_t*)>;
+    auto onChannel = [](uint8_t selector) -> Exchange {
+        return [selector](platform::Handle h, int32_t kind, const uint8_t* request, uint16_t length,
+                          uint8_t* response, uint16_t responseLength, uint32_t* count) {
+            return exchangeRequest(h, kind, selector, request, length, response, responseLength,
+                                   count);
+        };
+    };
     struct Case {
         const char* name;
         Exchange exchange;
-        uint8_t selectorBefore;
-        uint8_t selectorDuring;
         uint32_t writeCode;
         uint32_t readCode;
     };
     const Case cases[] = {
-        {"commands", exchangeRequest, 0, 0, 0x228040, 0x228044},
-        {"unknown selector", exchangeRequest, 7, 7, 0x228040, 0x228044},
-        {"blocks", exchangeOnBlockChannel, 0, 1, 0x228048, 0x22804C},
-        {"driver flag", exchangeOnDriverChannel, 0, 2, 0x228050, 0x228054},
+        {"commands", onChannel(0), 0x228040, 0x228044},
+        {"unknown selector", onChannel(7), 0x228040, 0x228044},
+        {"blocks", onChannel(1), 0x228048, 0x22804C},
+        {"driver flag", onChannel(2), 0x228050, 0x228054},
+        {"block channel routine", exchangeOnBlockChannel, 0x228048, 0x22804C},
+        {"driver channel routine", exchangeOnDriverChannel, 0x228050, 0x228054},
     };
     for (const Case& c : cases) {
         for (const bool fail : {false, true}) {
@@ -196,12 +203,6 @@ TEST_F(ControlChannelTest, SubChannelsUseTheirCodesAndChannelZeroReturnsAfterwar
             const platform::Handle pipe =
                 platform::openPath((fresh.path() + "\\PIPE00").c_str(), true);
             if (fail) fresh.failControlCode(c.readCode);
-            uint8_t seenSelector = 0xFF;
-            fresh.setResponder([&](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame&) {
-                seenSelector = scannerState.channelSelector;
-                return true;
-            });
-            scannerState.channelSelector = c.selectorBefore;
             const uint8_t request[1] = {0x00};
             Bytes response(64);
             uint32_t count = 0;
@@ -210,14 +211,7 @@ TEST_F(ControlChannelTest, SubChannelsUseTheirCodesAndChannelZeroReturnsAfterwar
             ASSERT_EQ(calls.size(), 2u);
             EXPECT_EQ(calls[0].code, c.writeCode);
             EXPECT_EQ(calls[1].code, c.readCode);
-            if (!fail) {
-                EXPECT_EQ(seenSelector, c.selectorDuring);
-            }
-            if (c.selectorDuring != c.selectorBefore) {
-                EXPECT_EQ(scannerState.channelSelector, 0);
-            }
             platform::closeHandle(pipe);
-            scannerState.channelSelector = 0;
         }
     }
 }

@@ -17,22 +17,25 @@ using platform::kInvalidHandle;
 
 class DeviceDiscoveryTest : public TransportTest {
 protected:
-    std::string slot(uint32_t index) const { return scannerState.devicePaths[index].data(); }
-    std::array<uint32_t, 128>& list() { return scannerState.scannerIndexList; }
+    std::string slot(uint32_t index) const { return transport.devicePaths[index].data(); }
+    std::array<uint32_t, 128>& list() { return indexList_; }
+
+private:
+    std::array<uint32_t, 128> indexList_{};
 };
 
 TEST_F(DeviceDiscoveryTest, TwoScannersFillSlotsAndListAndEveryOpenTakesSlotZero) {
     for (const int32_t kind : {4, 9}) {
         ScriptedDevice first("first");
         ScriptedDevice second("second");
-        EXPECT_EQ(enumerateScanners(kind, list().data()), 2u) << "kind " << kind;
-        EXPECT_EQ(scannerState.foundScanners, 2u);
+        EXPECT_EQ(enumerateScanners(transport, kind, list().data()), 2u) << "kind " << kind;
+        EXPECT_EQ(transport.foundScanners, 2u);
         EXPECT_EQ(slot(0), first.path());
         EXPECT_EQ(slot(1), second.path());
         EXPECT_EQ(list()[0], 0u);
         EXPECT_EQ(list()[1], 1u);
 
-        const platform::Handle pipe = openScannerPipe(kind, list()[0] & 0xFF, true);
+        const platform::Handle pipe = openScannerPipe(transport, kind, list()[0] & 0xFF, true);
         ASSERT_NE(pipe, kInvalidHandle);
         EXPECT_EQ(first.pipeOpens(), std::vector<std::string>{"PIPE00"});
         EXPECT_TRUE(second.pipeOpens().empty());
@@ -69,7 +72,7 @@ TEST_F(DeviceDiscoveryTest, UnusableInterfacesLeaveTheirSlotsEmpty) {
             devices.push_back(std::move(device));
         }
         list().fill(0xEEEE);
-        const uint32_t found = enumerateScanners(4, list().data());
+        const uint32_t found = enumerateScanners(transport, 4, list().data());
         ASSERT_EQ(found, c.expectedList.size());
         EXPECT_EQ(std::vector<uint32_t>(list().begin(), list().begin() + found), c.expectedList);
         EXPECT_EQ(list()[found], 0xEEEEu) << "no entry past the count is written";
@@ -85,22 +88,22 @@ TEST_F(DeviceDiscoveryTest, SlotOfARefusedInterfaceIsNeverOpened) {
     ScriptedDevice refused("refused");
     ScriptedDevice open("open");
     refused.refuseTestOpens(true);
-    ASSERT_EQ(enumerateScanners(4, list().data()), 1u);
+    ASSERT_EQ(enumerateScanners(transport, 4, list().data()), 1u);
     ASSERT_EQ(list()[0], 1u);
 
     // The open sequence of _Open takes slot 0 and fails; the others take slot 1.
     restartPortDelta();
-    EXPECT_EQ(openPipeByIndex(kScannerPipeName, 0, true), kInvalidHandle);
+    EXPECT_EQ(openPipeByIndex(transport, kScannerPipeName, 0, true), kInvalidHandle);
     EXPECT_EQ(portDelta().opens, 2u) << "only the two test opens of the re-enumeration";
     EXPECT_TRUE(refused.pipeOpens().empty());
 
-    const platform::Handle pipe = openScannerPipe(4, list()[0] & 0xFF, true);
+    const platform::Handle pipe = openScannerPipe(transport, 4, list()[0] & 0xFF, true);
     EXPECT_NE(pipe, kInvalidHandle);
     EXPECT_EQ(open.pipeOpens().size(), 1u);
     closeScanner(pipe, 4);
 
     restartPortDelta();
-    EXPECT_EQ(openPipeByIndex(kScannerPipeName, 200, true), kInvalidHandle)
+    EXPECT_EQ(openPipeByIndex(transport, kScannerPipeName, 200, true), kInvalidHandle)
         << "a slot number past the table names no interface";
     EXPECT_EQ(portDelta().opens, 2u);
 }
@@ -108,7 +111,7 @@ TEST_F(DeviceDiscoveryTest, SlotOfARefusedInterfaceIsNeverOpened) {
 TEST_F(DeviceDiscoveryTest, OnlyTheFirst128MembersAreExamined) {
     std::vector<std::unique_ptr<ScriptedDevice>> devices;
     for (int i = 0; i < 130; ++i) devices.push_back(std::make_unique<ScriptedDevice>());
-    EXPECT_EQ(enumerateScanners(4, list().data()), 128u);
+    EXPECT_EQ(enumerateScanners(transport, 4, list().data()), 128u);
     for (uint32_t k = 0; k < 128; ++k) ASSERT_EQ(list()[k], k);
     EXPECT_EQ(slot(127), devices[127]->path());
     EXPECT_EQ(devices[128]->testOpens(), 0u);
@@ -117,19 +120,19 @@ TEST_F(DeviceDiscoveryTest, OnlyTheFirst128MembersAreExamined) {
 
 TEST_F(DeviceDiscoveryTest, KindsWithoutTheDriverTouchNothing) {
     ScriptedDevice device;
-    scannerState.devicePaths[0][0] = 'x';
-    scannerState.foundScanners = 7;
+    transport.devicePaths[0][0] = 'x';
+    transport.foundScanners = 7;
     list()[0] = 0xEEEE;
     for (const int32_t kind : {-1, 0, 1, 3, 5, 8, 10}) {
         SCOPED_TRACE(kind);
         restartPortDelta();
-        EXPECT_EQ(enumerateScanners(kind, list().data()), 1u);
-        EXPECT_EQ(openScannerPipe(kind, 0, true), kInvalidHandle);
+        EXPECT_EQ(enumerateScanners(transport, kind, list().data()), 1u);
+        EXPECT_EQ(openScannerPipe(transport, kind, 0, true), kInvalidHandle);
         EXPECT_EQ(closeScanner(0x1234, kind), 1);
         const platform::PortCounters delta = portDelta();
         EXPECT_EQ(delta.enumerations + delta.opens + delta.closes, 0u);
         EXPECT_EQ(slot(0), "x");
-        EXPECT_EQ(scannerState.foundScanners, 7u);
+        EXPECT_EQ(transport.foundScanners, 7u);
         EXPECT_EQ(list()[0], 0xEEEEu);
     }
 }
@@ -137,9 +140,9 @@ TEST_F(DeviceDiscoveryTest, KindsWithoutTheDriverTouchNothing) {
 TEST_F(DeviceDiscoveryTest, OpenWithoutAScannerMakesEveryAttemptOnTheFakeClock) {
     ScriptedDevice device;
     device.refusePipeOpens(true);
-    ASSERT_EQ(scannerState.pipeOpenRetries, 200u);
+    ASSERT_EQ(transport.pipeOpenRetries, 200u);
     restartPortDelta();
-    EXPECT_EQ(openScannerPipe(4, 0, true), kInvalidHandle);
+    EXPECT_EQ(openScannerPipe(transport, 4, 0, true), kInvalidHandle);
     EXPECT_EQ(fakeClock->sleepCalls(), 200u);
     EXPECT_EQ(fakeClock->totalSleptMs(), 1000u);
     EXPECT_EQ(portDelta().enumerations, 200u);
@@ -147,21 +150,21 @@ TEST_F(DeviceDiscoveryTest, OpenWithoutAScannerMakesEveryAttemptOnTheFakeClock) 
 }
 
 TEST_F(DeviceDiscoveryTest, RetryLimitIsReadAndSetAndNeverZero) {
-    int32_t atOpen = scannerState.pipeRetriesAtOpen;
-    accessPipeRetryLimit(kRetryLimitSet, &atOpen);
+    int32_t atOpen = 1;
+    accessPipeRetryLimit(transport, kRetryLimitSet, &atOpen);
     uint32_t now = 0;
-    accessPipeRetryLimit(kRetryLimitGet, &now);
+    accessPipeRetryLimit(transport, kRetryLimitGet, &now);
     EXPECT_EQ(now, 1u);
 
     ScriptedDevice device;
     device.refusePipeOpens(true);
-    EXPECT_EQ(openScannerPipe(4, 0, true), kInvalidHandle);
+    EXPECT_EQ(openScannerPipe(transport, 4, 0, true), kInvalidHandle);
     EXPECT_EQ(fakeClock->sleepCalls(), 1u) << "one attempt: one pause, one open";
     EXPECT_EQ(device.pipeOpens().size(), 1u);
 
     for (int32_t zero : {0, -5}) {
-        accessPipeRetryLimit(kRetryLimitSet, &zero);
-        accessPipeRetryLimit(kRetryLimitGet, &now);
+        accessPipeRetryLimit(transport, kRetryLimitSet, &zero);
+        accessPipeRetryLimit(transport, kRetryLimitGet, &now);
         EXPECT_EQ(now, 1u);
     }
 }
@@ -193,8 +196,8 @@ TEST_F(DeviceDiscoveryTest, PathsTooLongForTheBuffersAreRefused) {
         ScriptedDevice device(std::string(nameLength, 'n'));
         ASSERT_EQ(device.path().size(), c.pathLength);
 
-        EXPECT_EQ(enumerateScanners(4, list().data()), c.listed ? 1u : 0u);
-        const platform::Handle pipe = openScannerPipe(4, 0, true);
+        EXPECT_EQ(enumerateScanners(transport, 4, list().data()), c.listed ? 1u : 0u);
+        const platform::Handle pipe = openScannerPipe(transport, 4, 0, true);
         EXPECT_EQ(pipe != kInvalidHandle, c.opens);
         EXPECT_EQ(device.pipeOpens().size(), c.opens ? 1u : 0u);
         if (pipe != kInvalidHandle) closeScanner(pipe, 4);

@@ -34,13 +34,13 @@ TEST_F(DirectReadTest, OnlyAWholeTransferInTimeCounts) {
         for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i * 7);
         device.setStream(stream);
         device.overrideRead(0, c.action);
-        const platform::Handle pipe = openScannerPipe(4, 0, true);
+        const platform::Handle pipe = openScannerPipe(transport, 4, 0, true);
         ASSERT_NE(pipe, platform::kInvalidHandle);
 
         std::vector<uint8_t> line(5120);
         uint32_t transferred = 99;
         const uint64_t before = fakeClock->nowMs();
-        EXPECT_EQ(readDirect(pipe, line.data(), 5120, &transferred), c.result);
+        EXPECT_EQ(readDirect(pipe, line.data(), 5120, &transferred, 30000), c.result);
         EXPECT_EQ(transferred, c.transferred);
         EXPECT_EQ(fakeClock->nowMs() - before, c.waitedMs);
         EXPECT_EQ(device.heldReads(), 0u) << "no read outlives the call";

@@ -1,24 +1,20 @@
 #pragma once
-// Common ground of the transport tests: a fresh ScannerState, the fake clock,
-// and the port counters seen relative to the start of a test.
+// Common ground of the transport tests: the transport's own fields and a read
+// ring, the fake clock, and the port counters seen relative to the start of a
+// test.
 
 #include <gtest/gtest.h>
 
-#include "interface/scanner_state.h"
 #include "platform/clock.h"
 #include "support/fake_clock.h"
 #include "platform/device_port.h"
 #include "transport/read_ring.h"
+#include "transport/transport_fields.h"
 
 namespace kr4v::testing {
 
 class TransportTest : public ::testing::Test {
 protected:
-    TransportTest() { resetScannerState(); }
-    ~TransportTest() override {
-        closeReadRing();
-        resetScannerState();
-    }
 
     // Port operations made since the test began.
     platform::PortCounters portDelta() const {
@@ -30,6 +26,8 @@ protected:
     void restartPortDelta() { start_ = platform::portCounters(); }
 
     kr4v::testing::ScopedFakeClock fakeClock;
+    TransportFields transport;
+    ReadRing ring;
 
 private:
     platform::PortCounters start_ = platform::portCounters();
