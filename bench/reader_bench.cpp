@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench_scan_state.h"
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
 #include "commands/set_start_scan.h"
@@ -59,17 +59,21 @@ private:
 // StartScan does; the reader then sends the start-data request.
 bool startWindow(platform::Handle handle) {
     ScannerState& s = scannerState;
-    if (!planScanWindow(nullptr, kMessagesOff, handle, kScannerKind, 5, 0, s.channelLayout, 600,
+    if (!planScanWindow(5, 0, s.channelLayout, 600,
                         600, 600, 600, kRowPixels, kScanRows, &s.sensorPixels, &s.linesToMove,
                         &s.rawLinePixels, &s.rawLineCount, s.lineOrder.data())) {
         return false;
     }
-    const auto lines = static_cast<uint16_t>(s.rawLineCount + 4);
-    return setScanWindow(nullptr, kMessagesOff, handle, kScannerKind, 0, kGlassLine, s.sensorPixels,
-                         s.linesToMove, 600, s.rawLinePixels, lines, s.channelLayout,
-                         s.sampleBits, 0, 0, 0, 0, kScannerKind, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0,
-                         600, 16, 0, 600, 600, 0) &&
-           ProcessCommandSetStartScan(nullptr, kMessagesOff, handle, kScannerKind);
+    const ScanWindowArgs args{.startLine = kGlassLine, .sensorPixels = s.sensorPixels,
+                              .linesToMove = s.linesToMove, .xResolution = 600,
+                              .outputPixels = s.rawLinePixels,
+                              .outputLines = static_cast<uint16_t>(s.rawLineCount + 4),
+                              .channelLayout = s.channelLayout, .sampleBits = s.sampleBits,
+                              .kindField = kScannerKind, .windowBit6 = 1, .controlBit1 = 1,
+                              .yResolution = 600, .trailingWord = 16, .unusedWord = 600,
+                              .yBase = 600};
+    CommandPort port{handle, kScannerKind, nullptr, kMessagesOff, {}, {}};
+    return setScanWindow(port, args) && ProcessCommandSetStartScan(port);
 }
 
 // Every slot free, no stop, no failure, no row converted, a reader on its way.

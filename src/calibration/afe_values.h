@@ -1,6 +1,7 @@
 #pragma once
-// The six AFE bytes of one capture or scan, in the order the front end
-// takes them: offset and gain of red, then green, then blue.
+// The values a capture or a scan programs into the scanner: the six AFE
+// bytes, in the order the front end takes them (offset and gain of red, then
+// green, then blue), and the exposure window of each colour's light.
 
 #include <cstdint>
 
@@ -15,7 +16,14 @@ struct AfeValues {
     uint8_t gainBlue = 2;
 };
 
-// The values the last successful calibration run left in ScannerState.
-AfeValues calibratedAfeValues();
+// Start and stop word of each colour's exposure, as command 0x76 takes them.
+struct ExposureValues {
+    uint16_t startRed = 4;
+    uint16_t red = 325;
+    uint16_t startGreen = 4;
+    uint16_t green = 325;
+    uint16_t startBlue = 4;
+    uint16_t blue = 325;
+};
 
 }  // namespace kr4v

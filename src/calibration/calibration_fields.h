@@ -1,10 +1,13 @@
 #pragma once
-// ScannerState fields owned by calibration: the shading switches kept from
-// the last calibration run, the AFE values and exposures it found, and the
-// verdict of the last line capture.
+// The calibration fields of a driver instance: the shading switches kept
+// from the last calibration run, the AFE values and exposures it found, and
+// the verdict of the last line capture. The calibration run and the shading
+// acquisition receive them as their field group.
 
 #include <array>
 #include <cstdint>
+
+#include "calibration/afe_values.h"
 
 namespace kr4v {
 
@@ -42,5 +45,16 @@ struct CalibrationFields {
     // 1 when the last capture got every byte it asked for.
     int32_t captureOk = 1;
 };
+
+// The AFE values the last successful calibration run left.
+inline AfeValues calibratedAfeValues(const CalibrationFields& f) {
+    return {f.afeOffsetRed, f.afeGainRed, f.afeOffsetGreen, f.afeGainGreen, f.afeOffsetBlue, f.afeGainBlue};
+}
+
+// The working exposures that every capture sends.
+inline ExposureValues workingExposures(const CalibrationFields& f) {
+    return {f.exposureStartRed, f.exposureRed, f.exposureStartGreen,
+            f.exposureGreen,    f.exposureStartBlue, f.exposureBlue};
+}
 
 }  // namespace kr4v

@@ -6,7 +6,6 @@
 
 #include "calibration/channel_measure.h"
 #include "calibration/settings_file.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -69,9 +68,9 @@ uint8_t toAfeRange(uint8_t value) { return std::clamp(value, kAfeMin, kAfeMax); 
 
 class CalibrationRun {
 public:
-    CalibrationRun(platform::Handle device, uint16_t startLine, const CalibrationSettings& settings,
-                   const LineCapture& capture)
-        : device_(device), startLine_(startLine), settings_(settings), capture_(capture),
+    CalibrationRun(CalibrationFields& fields, uint16_t startLine,
+                   const CalibrationSettings& settings, const LineCapture& capture)
+        : fields_(fields), startLine_(startLine), settings_(settings), capture_(capture),
           coarseTarget_(coarseTarget(settings)) {}
 
     int32_t run() {
@@ -83,7 +82,7 @@ public:
 
 private:
     uint16_t& exposure(int c) {
-        ScannerState& s = scannerState;
+        CalibrationFields& s = fields_;
         return c == 0 ? s.exposureRed : c == 1 ? s.exposureGreen : s.exposureBlue;
     }
     const ChannelTargets& targets(int c) const { return settings_.channels[static_cast<size_t>(c)]; }
@@ -99,7 +98,7 @@ private:
     }
 
     void setUp() {
-        ScannerState& s = scannerState;
+        CalibrationFields& s = fields_;
         s.blackShading = settings_.blackShading;
         s.rawData = settings_.rawData;
         s.shadingFactor = settings_.factor;
@@ -112,7 +111,6 @@ private:
     // measured. Returns the capture's verdict.
     bool capture(bool dark) {
         CaptureRequest request;
-        request.device = device_;
         request.startLine = startLine_;
         request.lineCount = kCalibrationLines;
         auto pick = [&](Channel& ch) { return (dark ? ch.dark : ch.white).data(); };
@@ -122,6 +120,7 @@ private:
         request.bufferBytes = kCalibrationBufferBytes;
         request.afe = {channels_[0].offset, channels_[0].gain, channels_[1].offset,
                        channels_[1].gain,   channels_[2].offset, channels_[2].gain};
+        request.exposure = workingExposures(fields_);
         request.resolutionX = kCalibrationDpi;
         request.resolutionY = kCalibrationDpi;
         request.startPixel = 0;
@@ -131,7 +130,7 @@ private:
         request.pixelCount = kCalibrationPixels;
         CaptureShape shape;
         verdict_ = capture_(request, shape) ? 1 : 0;
-        scannerState.captureOk = verdict_;
+        fields_.captureOk = verdict_;
         for (Channel& ch : channels_)
             ch.levels = measureChannel(ch.white.data(), ch.dark.data(), shape.pixelsPerLine,
                                        shape.linesPerColour);
@@ -282,7 +281,7 @@ private:
     }
 
     void finish() {
-        ScannerState& s = scannerState;
+        CalibrationFields& s = fields_;
         s.afeOffsetRed = toAfeRange(channels_[0].offset);
         s.afeGainRed = toAfeRange(channels_[0].gain);
         s.afeOffsetGreen = toAfeRange(channels_[1].offset);
@@ -293,13 +292,13 @@ private:
 
     // Reached by every run, finished or not.
     void end() {
-        ScannerState& s = scannerState;
+        CalibrationFields& s = fields_;
         s.calibratedExposureRed = s.exposureRed;
         s.calibratedExposureGreen = s.exposureGreen;
         s.calibratedExposureBlue = s.exposureBlue;
     }
 
-    platform::Handle device_;
+    CalibrationFields& fields_;
     uint16_t startLine_;
     const CalibrationSettings& settings_;
     const LineCapture& capture_;
@@ -311,14 +310,17 @@ private:
 
 }  // namespace
 
-int32_t runCalibrationWith(platform::Handle device, uint16_t startLine,
+int32_t runCalibrationWith(CalibrationFields& fields, uint16_t startLine,
                            const CalibrationSettings& settings, const LineCapture& capture) {
-    return CalibrationRun(device, startLine, settings, capture).run();
+    return CalibrationRun(fields, startLine, settings, capture).run();
 }
 
-int32_t runCalibration(platform::Handle device, uint16_t startLine) {
+int32_t runCalibration(CommandPort& port, CalibrationFields& fields, uint16_t startLine) {
     const CalibrationSettings settings = readCalibrationSettings(locateSettingsFile());
-    return runCalibrationWith(device, startLine, settings, captureLines);
+    return runCalibrationWith(fields, startLine, settings,
+                              [&port](const CaptureRequest& request, CaptureShape& shape) {
+                                  return captureLines(port, request, shape);
+                              });
 }
 
 }  // namespace kr4v

@@ -1,13 +1,11 @@
 #include "calibration/capture_program.h"
 
-#include "commands/command_fields.h"
 #include "commands/scan_window_planner.h"
 #include "commands/set_afe_gain.h"
 #include "commands/set_exposure_time.h"
 #include "commands/set_start_scan.h"
 #include "commands/start_data_command.h"
 #include "commands/wait_until_ready.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -28,26 +26,43 @@ uint16_t roundUpTo64(uint16_t value) {
 bool planCapture(const CaptureRequest& request, uint16_t resolutionY, CapturePlan& plan) {
     plan.lineTable.assign(kLineOrderEntries, 0);
     const int planned = planScanWindow(
-        nullptr, kMessagesOff, request.device, kScannerKind, kCaptureArrangement,
-        kCaptureColourShift, kThreePlanes, kSensorBaseDpi, kSensorBaseDpi, request.resolutionX,
+        kCaptureArrangement, kCaptureColourShift, kThreePlanes, kSensorBaseDpi, kSensorBaseDpi, request.resolutionX,
         resolutionY, request.pixelCount, request.lineCount, &plan.sensorPixels, &plan.linesToMove,
         &plan.shape.pixelsPerLine, &plan.shape.linesPerColour, plan.lineTable.data());
     plan.sensorPixels = roundUpTo64(plan.sensorPixels);
     return planned == 1 && plan.shape.pixelsPerLine != 0 && plan.shape.linesPerColour != 0;
 }
 
-void startCapture(const CaptureRequest& request) {
-    const ScannerState& s = scannerState;
-    ProcessCommandSetExposureTime(nullptr, kMessagesOff, request.device, kScannerKind,
-                                  s.exposureStartRed, s.exposureRed, s.exposureStartGreen,
-                                  s.exposureGreen, s.exposureStartBlue, s.exposureBlue);
+ScanWindowArgs captureWindowArgs(const CaptureRequest& r, const CapturePlan& plan) {
+    ScanWindowArgs args;
+    args.startPixel = r.startPixel;
+    args.startLine = r.startLine;
+    args.sensorPixels = plan.sensorPixels;
+    args.linesToMove = plan.linesToMove;
+    args.xResolution = r.resolutionX;
+    args.outputPixels = plan.shape.pixelsPerLine;
+    args.outputLines = plan.shape.linesPerColour;
+    args.channelLayout = kThreePlanes;
+    args.kindField = 4;
+    args.windowBit6 = 1;
+    args.controlBit0 = r.optionBit0;
+    args.controlBit1 = r.optionBit1;
+    args.controlBit2 = r.optionBit2;
+    args.lampFlag = r.dark;
+    args.yResolution = r.resolutionY;
+    return args;
+}
+
+void startCapture(CommandPort& port, const CaptureRequest& request) {
+    const ExposureValues& e = request.exposure;
+    ProcessCommandSetExposureTime(port, e.startRed, e.red, e.startGreen, e.green, e.startBlue,
+                                  e.blue);
     const AfeValues& afe = request.afe;
-    setAfeOffsetsAndGains(nullptr, kMessagesOff, request.device, kScannerKind, afe.offsetRed,
-                          afe.gainRed, afe.offsetGreen, afe.gainGreen, afe.offsetBlue,
-                          afe.gainBlue);
-    waitUntilReady(request.device);
-    ProcessCommandSetStartScan(nullptr, kMessagesOff, request.device, kScannerKind);
-    startDataCommand(nullptr, request.device, kScannerKind);
+    setAfeOffsetsAndGains(port, afe.offsetRed, afe.gainRed, afe.offsetGreen, afe.gainGreen,
+                          afe.offsetBlue, afe.gainBlue);
+    waitUntilReady(port.handle);
+    ProcessCommandSetStartScan(port);
+    startDataCommand(port);
 }
 
 uint8_t* bufferForColour(const CaptureRequest& request, uint16_t code) {

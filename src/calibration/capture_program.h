@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calibration/line_capture.h"
+#include "commands/scan_window_request.h"
 
 namespace kr4v {
 
@@ -23,10 +24,15 @@ struct CapturePlan {
 // the planner refuses it or it holds no line: nothing can be captured.
 bool planCapture(const CaptureRequest& request, uint16_t resolutionY, CapturePlan& plan);
 
-// Sends the working exposures and the request's AFE values, waits until the
-// scanner is ready and starts the capture. Command failures are left to the
-// reads to show.
-void startCapture(const CaptureRequest& request);
+// The scan-window arguments both capture paths share: the request's window
+// and option bits in three colour planes (kind field 4); the sample bits
+// and the form are each path's.
+ScanWindowArgs captureWindowArgs(const CaptureRequest& request, const CapturePlan& plan);
+
+// Sends the request's exposures and AFE values, waits until the scanner is
+// ready and starts the capture. Command failures are left to the reads to
+// show.
+void startCapture(CommandPort& port, const CaptureRequest& request);
 
 // The buffer of colour code `code`, or null for code 0.
 uint8_t* bufferForColour(const CaptureRequest& request, uint16_t code);

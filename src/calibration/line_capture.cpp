@@ -7,7 +7,6 @@
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
 #include "commands/stop_block.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -15,12 +14,10 @@ namespace {
 
 // The calibration form of the scan-window request for an 8-bit capture in
 // three colour planes.
-void sendCaptureWindow(const CaptureRequest& r, const CapturePlan& plan) {
-    setCalibrationWindow(nullptr, kMessagesOff, r.device, kScannerKind, r.startPixel, r.startLine,
-                         plan.sensorPixels, plan.linesToMove, r.resolutionX,
-                         plan.shape.pixelsPerLine, plan.shape.linesPerColour, kThreePlanes,
-                         /*sampleBits*/ 8, 0, 0, 0, 0, /*kindField*/ 4, 1, 0, r.optionBit0,
-                         r.optionBit1, r.optionBit2, 0, 0, r.dark, 0, 0, r.resolutionY, 0);
+void sendCaptureWindow(CommandPort& port, const CaptureRequest& r, const CapturePlan& plan) {
+    ScanWindowArgs args = captureWindowArgs(r, plan);
+    args.sampleBits = 8;
+    setCalibrationWindow(port, args);
 }
 
 // One plane line, read with a read record and an event of its own. A read
@@ -42,13 +39,12 @@ bool fitsBuffers(const CaptureRequest& r, const CaptureShape& shape) {
 
 // Reads every plane line into the buffer of its colour; false at the first
 // short read.
-bool readPlaneLines(const CaptureRequest& r, const CapturePlan& plan) {
+bool readPlaneLines(platform::Handle device, const CaptureRequest& r, const CapturePlan& plan) {
     const uint32_t lineBytes = plan.shape.pixelsPerLine;
     std::vector<uint8_t> line(lineBytes);
     const uint32_t reads = uint32_t{plan.shape.linesPerColour} * 3u;
     for (uint32_t k = 0; k < reads; ++k) {
-        if (!readPlaneLine(r.device, line.data(), lineBytes)) return false;
-        scannerState.captureOk = 1;
+        if (!readPlaneLine(device, line.data(), lineBytes)) return false;
         const uint16_t entry = plan.lineTable[k];
         const uint32_t index = entry & 0x3FFFu;
         uint8_t* destination = bufferForColour(r, static_cast<uint16_t>(entry >> 14));
@@ -60,24 +56,16 @@ bool readPlaneLines(const CaptureRequest& r, const CapturePlan& plan) {
 
 }  // namespace
 
-int32_t captureLines(const CaptureRequest& request, CaptureShape& shape) {
-    ScannerState& s = scannerState;
-    s.captureOk = 1;
+int32_t captureLines(CommandPort& port, const CaptureRequest& request, CaptureShape& shape) {
     CapturePlan plan;
     const bool planned = planCapture(request, request.resolutionY, plan);
     shape = plan.shape;
-    if (!planned || !fitsBuffers(request, plan.shape)) {
-        s.captureOk = 0;
-        return 0;
-    }
-    sendCaptureWindow(request, plan);
-    startCapture(request);
-    if (!readPlaneLines(request, plan)) {
-        s.captureOk = 0;
-        return 0;
-    }
-    sendStopBlock(request.device);
-    return s.captureOk;
+    if (!planned || !fitsBuffers(request, plan.shape)) return 0;
+    sendCaptureWindow(port, request, plan);
+    startCapture(port, request);
+    if (!readPlaneLines(port.handle, request, plan)) return 0;
+    sendStopBlock(port.handle);
+    return 1;
 }
 
 }  // namespace kr4v

@@ -1,21 +1,21 @@
 #pragma once
 // One short capture of a few sensor lines at a fixed carriage position with
-// given AFE values, exposures (from ScannerState) and option bits, each
-// colour's 8-bit lines into its own buffer. Used by the calibration run and
-// by the 8-bit shading acquisition.
+// the AFE values, exposures and option bits of its request, each colour's
+// 8-bit lines into its own buffer. Used by the calibration run and by the
+// 8-bit shading acquisition.
 
 #include <cstdint>
 
 #include "calibration/afe_values.h"
-#include "platform/device_port.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
 // How long one plane-line read of a capture may take.
 inline constexpr uint32_t kCaptureReadTimeoutMs = 12'000;
 
+// Everything a capture sends, but the port it is sent through.
 struct CaptureRequest {
-    platform::Handle device = platform::kInvalidHandle;
     uint16_t startLine = 0;
     uint16_t lineCount = 0;  // lines per colour
     uint8_t* bufferRed = nullptr;
@@ -25,6 +25,7 @@ struct CaptureRequest {
     // do not fit is refused before the scanner moves.
     uint32_t bufferBytes = 0;
     AfeValues afe{};
+    ExposureValues exposure{};
     uint16_t resolutionX = 600;
     uint16_t resolutionY = 600;
     uint16_t startPixel = 0;
@@ -43,8 +44,8 @@ struct CaptureShape {
     uint16_t linesPerColour = 0;
 };
 
-// Makes the capture, writes `shape` and sets ScannerState::captureOk, which
-// it also returns: 1 when every read got its full count, else 0.
-int32_t captureLines(const CaptureRequest& request, CaptureShape& shape);
+// Makes the capture through `port` and writes `shape`. Returns the capture's
+// verdict (captureOk): 1 when every read got its full count, else 0.
+int32_t captureLines(CommandPort& port, const CaptureRequest& request, CaptureShape& shape);
 
 }  // namespace kr4v

@@ -1,8 +1,6 @@
 #include "commands/access_driver_flag.h"
 
 #include "commands/command_exchange.h"
-#include "commands/failure_message.h"
-#include "interface/scanner_state.h"
 #include "transport/control_channel.h"
 
 namespace kr4v {
@@ -12,21 +10,19 @@ constexpr uint8_t kWriteFlagCode = 0x01;
 constexpr uint16_t kDriverFlagLength = 64;
 }  // namespace
 
-int ProcessCommandAccessDriverFlag(OwnerWindow owner, int32_t messageMode,
-                                   platform::Handle handle, int32_t kind, int32_t direction,
+int ProcessCommandAccessDriverFlag(CommandPort& port, int32_t direction,
                                    uint8_t* flag) {
     const bool reading = direction == kDriverFlagGet;
-    uint8_t* request = beginCommand(reading ? kReadFlagCode : kWriteFlagCode);
+    uint8_t* request = beginCommand(port, reading ? kReadFlagCode : kWriteFlagCode);
     if (!reading) request[2] = flag ? *flag : 0;
 
-    auto& response = scannerState.commandResponse;
+    auto& response = port.commandResponse;
     uint32_t byteCount = 0;
-    const int result = exchangeOnDriverChannel(handle, kind, request, kDriverFlagLength,
+    const int result = exchangeOnDriverChannel(port.handle, port.kind, request, kDriverFlagLength,
                                                response.data(), kFrameBytes, &byteCount);
     if (!commandAccepted(result, byteCount, response[0])) {
         // The writing form has always reported itself under this name.
-        reportCommandFailure(owner, messageMode,
-                             reading ? "ProcessCommandAccessDriverFlag(GET) Fail!"
+        reportCommandFailure(port, reading ? "ProcessCommandAccessDriverFlag(GET) Fail!"
                                      : "ProcessCommandSendUserCommand(SET) Fail!");
         return 0;
     }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
@@ -15,8 +15,7 @@ inline constexpr uint8_t kFirmwareLoadedFlag = 0x55;
 
 // Reading stores response byte 1 through `flag` on acceptance; writing sends
 // the byte at `flag` as request byte 2.
-int ProcessCommandAccessDriverFlag(OwnerWindow owner, int32_t messageMode,
-                                   platform::Handle handle, int32_t kind, int32_t direction,
+int ProcessCommandAccessDriverFlag(CommandPort& port, int32_t direction,
                                    uint8_t* flag);
 
 }  // namespace kr4v

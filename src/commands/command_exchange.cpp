@@ -1,7 +1,6 @@
 #include "commands/command_exchange.h"
 
-#include "commands/failure_message.h"
-#include "interface/scanner_state.h"
+#include "platform/message_box.h"
 #include "transport/control_channel.h"
 
 namespace kr4v {
@@ -10,21 +9,26 @@ bool commandAccepted(int exchangeResult, uint32_t byteCount, uint8_t status) {
     return exchangeResult == 1 && byteCount != 0 && status == kStatusAccepted;
 }
 
-uint8_t* beginCommand(uint8_t code) {
-    scannerState.commandRequest.fill(0);
-    scannerState.commandRequest[0] = code;
-    return scannerState.commandRequest.data();
+uint8_t* beginCommand(CommandPort& port, uint8_t code) {
+    port.commandRequest.fill(0);
+    port.commandRequest[0] = code;
+    return port.commandRequest.data();
 }
 
-int runCommand(OwnerWindow owner, int32_t messageMode, platform::Handle handle, int32_t kind,
-               uint16_t requestLength, const char* failureText) {
-    auto& response = scannerState.commandResponse;
+int runCommand(CommandPort& port, uint16_t requestLength, const char* failureText) {
+    auto& response = port.commandResponse;
     uint32_t byteCount = 0;
-    const int result = exchangeRequest(handle, kind, 0, scannerState.commandRequest.data(),
+    const int result = exchangeRequest(port.handle, port.kind, 0, port.commandRequest.data(),
                                        requestLength, response.data(), kFrameBytes, &byteCount);
     if (commandAccepted(result, byteCount, response[0])) return 1;
-    reportCommandFailure(owner, messageMode, failureText);
+    reportCommandFailure(port, failureText);
     return 0;
+}
+
+bool messagesShown(int32_t messageMode) { return messageMode == 1 || messageMode == 2; }
+
+void reportCommandFailure(const CommandPort& port, const char* text) {
+    if (messagesShown(port.messageMode)) platform::showMessage(port.owner, text, kCommandCaption);
 }
 
 }  // namespace kr4v

@@ -3,7 +3,7 @@
 
 #include "commands/access_driver_flag.h"
 #include "commands/afe_gain_encoding.h"
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/firmware_download.h"
 #include "commands/firmware_file.h"
 #include "commands/get_all_id.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "commands/failure_message.h"
+#include "commands/command_exchange.h"
 #include "commands/firmware_file.h"
 #include "commands/little_endian.h"
 #include "commands/send_user_command.h"
@@ -48,19 +48,18 @@ uint32_t roundedFirmwareLength(uint16_t bank, uint32_t size) {
     return (size + quantum - 1) / quantum * quantum;
 }
 
-int ProcessDownloadFirmware(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                            int32_t kind, const void* source, uint16_t bank) {
+int ProcessDownloadFirmware(CommandPort& port, const void* source, uint16_t bank) {
     auto buffer = std::make_unique<ImageBuffer>();  // zero-filled: the padding after the image
     Image image;
     image.bank = bank == kDefaultFirmwareBank ? 0 : bank;
     if (image.bank == kFirmwareFromMemory) {
         if (!imageFromRecord(static_cast<const uint8_t*>(source), *buffer, image)) {
-            reportCommandFailure(owner, messageMode, kReadFailed);
+            reportCommandFailure(port, kReadFailed);
             return 0;
         }
     } else if (!ReadFileFromAnyWhere(static_cast<const char*>(source), buffer->data(),
                                      &image.size)) {
-        reportCommandFailure(owner, messageMode, kReadFailed);
+        reportCommandFailure(port, kReadFailed);
         return 0;
     }
 
@@ -68,21 +67,22 @@ int ProcessDownloadFirmware(OwnerWindow owner, int32_t messageMode, platform::Ha
     // The length word has 14 bits for the length; a longer image cannot be
     // described to the driver, so nothing is sent.
     if (rounded >= kFirmwareLengthLimit) {
-        reportCommandFailure(owner, messageMode, kTransferFailed);
+        reportCommandFailure(port, kTransferFailed);
         return 0;
     }
     const auto lengthWord = static_cast<uint16_t>(((image.bank & 3u) << kBankShift) | rounded);
     uint32_t sent = 0;
-    if (!ZQDownloadFirmware(handle, kind, buffer->data(), lengthWord, &sent)) {
-        reportCommandFailure(owner, messageMode, kTransferFailed);
+    if (!ZQDownloadFirmware(port.handle, port.kind, buffer->data(), lengthWord, &sent)) {
+        reportCommandFailure(port, kTransferFailed);
         return 0;
     }
 
     std::array<uint8_t, 4> size{};
     putLe32(size.data(), image.size);
-    if (!ProcessCommandSendUserCommand(owner, kMessagesOff, handle, kind, kFirmwareSizeCommand,
+    CommandPort sizePort = quietPort(port);
+    if (!ProcessCommandSendUserCommand(sizePort, kFirmwareSizeCommand,
                                        size.data(), size.size(), nullptr, 0)) {
-        reportCommandFailure(owner, messageMode, kSizeFailed);
+        reportCommandFailure(port, kSizeFailed);
         return 0;
     }
     return 1;

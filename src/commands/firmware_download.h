@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
@@ -24,7 +24,6 @@ uint32_t roundedFirmwareLength(uint16_t bank, uint32_t size);
 // Sends the image named by `source` (a file path, or for bank 3 a record).
 // Returns 1 when the image was sent and its size accepted, else 0; an image
 // whose rounded length reaches 16384 is refused before anything is sent.
-int ProcessDownloadFirmware(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                            int32_t kind, const void* source, uint16_t bank);
+int ProcessDownloadFirmware(CommandPort& port, const void* source, uint16_t bank);
 
 }  // namespace kr4v

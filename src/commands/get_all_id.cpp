@@ -2,7 +2,6 @@
 
 #include "commands/command_exchange.h"
 #include "commands/little_endian.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 namespace {
@@ -14,15 +13,14 @@ void store(uint16_t* out, const uint8_t* at) {
 }
 }  // namespace
 
-int ProcessCommandGetAllID(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                           int32_t kind, uint16_t* id1, uint16_t* id2, uint16_t* id3,
+int ProcessCommandGetAllID(CommandPort& port, uint16_t* id1, uint16_t* id2, uint16_t* id3,
                            uint16_t* id4, uint32_t* id5) {
-    beginCommand(kGetAllIdCode);
-    if (!runCommand(owner, messageMode, handle, kind, kGetAllIdLength,
+    beginCommand(port, kGetAllIdCode);
+    if (!runCommand(port, kGetAllIdLength,
                     "ProcessCommandGetAllID() Fail!")) {
         return 0;
     }
-    const uint8_t* response = scannerState.commandResponse.data();
+    const uint8_t* response = port.commandResponse.data();
     store(id1, response + 2);
     store(id2, response + 4);
     store(id3, response + 6);

@@ -8,6 +8,11 @@
 
 namespace kr4v {
 
+// The planner accepts windows of at most this many native lines (and pixels).
+inline constexpr uint16_t kMaxWindowLines = 14400;
+// One entry per raw line of the largest window, three colours per row.
+inline constexpr std::size_t kLineOrderEntries = 3u * kMaxWindowLines;
+
 // Colour codes of raw lines; kNoLine marks an entry that describes no line.
 inline constexpr uint8_t kNoLine = 0;
 inline constexpr uint8_t kBlueLine = 1;

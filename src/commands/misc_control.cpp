@@ -3,24 +3,22 @@
 #include <cstring>
 
 #include "commands/command_exchange.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 namespace {
 constexpr uint16_t kMiscControlLength = 60;
 }  // namespace
 
-int ProcessCommandMiscControl(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                              int32_t kind, uint8_t code, const uint8_t* payload,
+int ProcessCommandMiscControl(CommandPort& port, uint8_t code, const uint8_t* payload,
                               uint8_t* response) {
-    uint8_t* request = beginCommand(code);
+    uint8_t* request = beginCommand(port, code);
     if (payload) std::memmove(request + 2, payload, kMiscPayloadBytes);
-    if (!runCommand(owner, messageMode, handle, kind, kMiscControlLength,
+    if (!runCommand(port, kMiscControlLength,
                     "ProcessCommandMiscControl() Fail!")) {
         return 0;
     }
     if (response) {
-        std::memmove(response, scannerState.commandResponse.data() + 2, kMiscPayloadBytes);
+        std::memmove(response, port.commandResponse.data() + 2, kMiscPayloadBytes);
     }
     return 1;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
@@ -13,8 +13,7 @@ inline constexpr uint16_t kMiscPayloadBytes = 58;
 // Sends the 58 bytes of `payload` (null = zeros) as request bytes 2..59; on
 // acceptance copies response bytes 2..59 to `response` (if not null).
 // `payload` and `response` may be the same buffer.
-int ProcessCommandMiscControl(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                              int32_t kind, uint8_t code, const uint8_t* payload,
+int ProcessCommandMiscControl(CommandPort& port, uint8_t code, const uint8_t* payload,
                               uint8_t* response);
 
 }  // namespace kr4v

@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "commands/command_fields.h"
 #include "commands/line_order.h"
 
 namespace kr4v {
@@ -128,11 +127,10 @@ void store(T* out, uint32_t value) {
 
 }  // namespace
 
-int planScanWindow(OwnerWindow, int32_t, platform::Handle, int32_t, uint8_t arrangement,
-                   uint8_t colourShift, uint16_t channelLayout, uint16_t xBase, uint16_t yBase,
-                   uint16_t xResolution, uint16_t yResolution, uint16_t width, uint16_t height,
-                   uint16_t* sensorPixels, uint16_t* linesToMove, uint16_t* outputPixels,
-                   uint16_t* outputLines, uint16_t* lineOrderTable) {
+int planScanWindow(uint8_t arrangement, uint8_t colourShift, uint16_t channelLayout, uint16_t xBase,
+                   uint16_t yBase, uint16_t xResolution, uint16_t yResolution, uint16_t width,
+                   uint16_t height, uint16_t* sensorPixels, uint16_t* linesToMove,
+                   uint16_t* outputPixels, uint16_t* outputLines, uint16_t* lineOrderTable) {
     if (!resolutionFits(xResolution, xBase) || !resolutionFits(yResolution, yBase)) return 0;
     const uint32_t roundedWidth = roundUp(width, kWidthQuantum);
     if (roundedWidth > kMaxWindowLines || height > kMaxWindowLines) return 0;

@@ -5,7 +5,6 @@
 #include "commands/command_exchange.h"
 #include "commands/little_endian.h"
 #include "commands/sample_format.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 namespace {
@@ -102,56 +101,23 @@ void buildScanWindowRequest(const ScanWindowArgs& args, ScanWindowForm form, uin
     putLe16(request + 24, args.trailingWord);
 }
 
-int ProcessCommandSetScanWindowN(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                                 int32_t kind, const ScanWindowArgs& args, ScanWindowForm form) {
-    buildScanWindowRequest(args, form, beginCommand(kScanWindowCode));
-    return runCommand(owner, messageMode, handle, kind, kScanWindowRequestLength,
+int ProcessCommandSetScanWindowN(CommandPort& port, const ScanWindowArgs& args, ScanWindowForm form) {
+    buildScanWindowRequest(args, form, beginCommand(port, kScanWindowCode));
+    return runCommand(port, kScanWindowRequestLength,
                       "ProcessCommandSetScanWindowN() Fail!");
 }
 
-int setScanWindow(OwnerWindow owner, int32_t messageMode, platform::Handle handle, int32_t kind,
-                  uint16_t startPixel, uint16_t startLine, uint16_t sensorPixels,
-                  uint16_t linesToMove, uint16_t xResolution, uint16_t outputPixels,
-                  uint16_t outputLines, uint16_t channelLayout, uint16_t sampleBits,
-                  uint8_t formatBit, uint8_t windowBit0, uint8_t windowBit1, uint8_t scanOption,
-                  uint8_t kindField, uint8_t windowBit6, uint8_t windowBit7, uint8_t controlBit0,
-                  uint8_t controlBit1, uint8_t controlBit2, uint8_t resolutionModeBit,
-                  uint8_t controlField, uint8_t lampFlag, uint8_t extraBit1, uint8_t extraField,
-                  uint16_t yResolution, uint16_t trailingWord, uint8_t wideSamples,
-                  uint16_t unusedWord, uint16_t yBase, uint16_t extraLinesFactor) {
-    const ScanWindowArgs args{startPixel,  startLine,        sensorPixels, linesToMove,
-                              xResolution, outputPixels,     outputLines,  channelLayout,
-                              sampleBits,  formatBit,        windowBit0,   windowBit1,
-                              scanOption,  kindField,        windowBit6,   windowBit7,
-                              controlBit0, controlBit1,      controlBit2,  resolutionModeBit,
-                              controlField, lampFlag,        extraBit1,    extraField,
-                              yResolution, trailingWord,     wideSamples,  unusedWord,
-                              yBase,       extraLinesFactor};
-    return ProcessCommandSetScanWindowN(owner, messageMode, handle, kind, args,
-                                        ScanWindowForm::Scan);
+int setScanWindow(CommandPort& port, const ScanWindowArgs& args) {
+    return ProcessCommandSetScanWindowN(port, args, ScanWindowForm::Scan);
 }
 
-int setCalibrationWindow(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                         int32_t kind, uint16_t startPixel, uint16_t startLine,
-                         uint16_t sensorPixels, uint16_t linesToMove, uint16_t xResolution,
-                         uint16_t outputPixels, uint16_t outputLines, uint16_t channelLayout,
-                         uint16_t sampleBits, uint8_t formatBit, uint8_t windowBit0,
-                         uint8_t windowBit1, uint8_t scanOption, uint8_t kindField,
-                         uint8_t windowBit6, uint8_t windowBit7, uint8_t controlBit0,
-                         uint8_t controlBit1, uint8_t controlBit2, uint8_t resolutionModeBit,
-                         uint8_t controlField, uint8_t lampFlag, uint8_t extraBit1,
-                         uint8_t extraField, uint16_t yResolution, uint16_t trailingWord) {
-    // The calibration path always takes wide samples; #32-#34 are not used.
-    const ScanWindowArgs args{startPixel,  startLine,        sensorPixels, linesToMove,
-                              xResolution, outputPixels,     outputLines,  channelLayout,
-                              sampleBits,  formatBit,        windowBit0,   windowBit1,
-                              scanOption,  kindField,        windowBit6,   windowBit7,
-                              controlBit0, controlBit1,      controlBit2,  resolutionModeBit,
-                              controlField, lampFlag,        extraBit1,    extraField,
-                              yResolution, trailingWord,     1,            0,
-                              0,           0};
-    return ProcessCommandSetScanWindowN(owner, messageMode, handle, kind, args,
-                                        ScanWindowForm::Calibration);
+int setCalibrationWindow(CommandPort& port, const ScanWindowArgs& args) {
+    ScanWindowArgs calibration = args;
+    calibration.wideSamples = 1;
+    calibration.unusedWord = 0;
+    calibration.yBase = 0;
+    calibration.extraLinesFactor = 0;
+    return ProcessCommandSetScanWindowN(port, calibration, ScanWindowForm::Calibration);
 }
 
 }  // namespace kr4v

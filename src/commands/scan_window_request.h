@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
@@ -52,36 +52,18 @@ inline constexpr uint8_t kScanWindowCode = 0x20;
 inline constexpr uint16_t kScanWindowRequestLength = 26;
 
 // Lays the 26-byte request into `request` (at least 26 bytes; byte 1 is left
-// for the channel).
+// for the channel). The one place where arguments #5..#34 meet their bytes.
 void buildScanWindowRequest(const ScanWindowArgs& args, ScanWindowForm form, uint8_t* request);
 
-// Builds the request in `commandRequest`, exchanges it and judges the
-// answer; message "ProcessCommandSetScanWindowN() Fail!" in modes 1 and 2.
-int ProcessCommandSetScanWindowN(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                                 int32_t kind, const ScanWindowArgs& args, ScanWindowForm form);
+// Builds the request in the port's `commandRequest`, exchanges it and judges
+// the answer; message "ProcessCommandSetScanWindowN() Fail!" in modes 1 and 2.
+int ProcessCommandSetScanWindowN(CommandPort& port, const ScanWindowArgs& args, ScanWindowForm form);
 
-// Scan form, with the 34 arguments in their order.
-int setScanWindow(OwnerWindow owner, int32_t messageMode, platform::Handle handle, int32_t kind,
-                  uint16_t startPixel, uint16_t startLine, uint16_t sensorPixels,
-                  uint16_t linesToMove, uint16_t xResolution, uint16_t outputPixels,
-                  uint16_t outputLines, uint16_t channelLayout, uint16_t sampleBits,
-                  uint8_t formatBit, uint8_t windowBit0, uint8_t windowBit1, uint8_t scanOption,
-                  uint8_t kindField, uint8_t windowBit6, uint8_t windowBit7, uint8_t controlBit0,
-                  uint8_t controlBit1, uint8_t controlBit2, uint8_t resolutionModeBit,
-                  uint8_t controlField, uint8_t lampFlag, uint8_t extraBit1, uint8_t extraField,
-                  uint16_t yResolution, uint16_t trailingWord, uint8_t wideSamples,
-                  uint16_t unusedWord, uint16_t yBase, uint16_t extraLinesFactor);
+// The scan form (StartScan, 16-bit shading capture).
+int setScanWindow(CommandPort& port, const ScanWindowArgs& args);
 
-// Calibration form, with arguments #1..#30; the wide-sample bit is set.
-int setCalibrationWindow(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                         int32_t kind, uint16_t startPixel, uint16_t startLine,
-                         uint16_t sensorPixels, uint16_t linesToMove, uint16_t xResolution,
-                         uint16_t outputPixels, uint16_t outputLines, uint16_t channelLayout,
-                         uint16_t sampleBits, uint8_t formatBit, uint8_t windowBit0,
-                         uint8_t windowBit1, uint8_t scanOption, uint8_t kindField,
-                         uint8_t windowBit6, uint8_t windowBit7, uint8_t controlBit0,
-                         uint8_t controlBit1, uint8_t controlBit2, uint8_t resolutionModeBit,
-                         uint8_t controlField, uint8_t lampFlag, uint8_t extraBit1,
-                         uint8_t extraField, uint16_t yResolution, uint16_t trailingWord);
+// The calibration form (calibration line capture): the wide-sample bit is
+// always set and arguments #32..#34 are not used.
+int setCalibrationWindow(CommandPort& port, const ScanWindowArgs& args);
 
 }  // namespace kr4v

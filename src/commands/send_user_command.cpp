@@ -4,29 +4,27 @@
 #include <cstring>
 
 #include "commands/command_exchange.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 namespace {
 constexpr uint16_t kUserCommandLength = 64;
 }  // namespace
 
-int ProcessCommandSendUserCommand(OwnerWindow owner, int32_t messageMode,
-                                  platform::Handle handle, int32_t kind, uint8_t code,
+int ProcessCommandSendUserCommand(CommandPort& port, uint8_t code,
                                   const uint8_t* payload, uint16_t payloadLength,
                                   uint8_t* response, uint16_t responseLength) {
-    uint8_t* request = beginCommand(code);
+    uint8_t* request = beginCommand(port, code);
     if (payload && payloadLength > 0) {
         std::memmove(request + 2, payload, std::min(payloadLength, kUserPayloadMax));
     }
-    if (!runCommand(owner, messageMode, handle, kind, kUserCommandLength,
+    if (!runCommand(port, kUserCommandLength,
                     "ProcessCommandSendUserCommand() Fail!")) {
         return 0;
     }
     if (response && responseLength > 1) {
         // The length counts the status byte; the frame has 63 bytes after it.
         const std::size_t count = std::min<std::size_t>(responseLength, kCommandFrameBytes) - 1;
-        std::memmove(response, scannerState.commandResponse.data() + 1, count);
+        std::memmove(response, port.commandResponse.data() + 1, count);
     }
     return 1;
 }

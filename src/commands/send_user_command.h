@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
@@ -15,8 +15,7 @@ inline constexpr uint16_t kUserPayloadMax = 62;
 // copies response bytes 1 .. responseLength-1 to `response` (the length
 // counts the status byte; at most 63 bytes). `payload` and `response` may be
 // the same buffer.
-int ProcessCommandSendUserCommand(OwnerWindow owner, int32_t messageMode,
-                                  platform::Handle handle, int32_t kind, uint8_t code,
+int ProcessCommandSendUserCommand(CommandPort& port, uint8_t code,
                                   const uint8_t* payload, uint16_t payloadLength,
                                   uint8_t* response, uint16_t responseLength);
 

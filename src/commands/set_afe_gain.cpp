@@ -9,21 +9,19 @@ constexpr uint8_t kSetAfeGainCode = 0x22;
 constexpr uint16_t kSetAfeGainLength = 8;
 }  // namespace
 
-int ProcessCommandSetAFEGain(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                             int32_t kind, uint8_t redOffset, uint8_t redGain,
+int ProcessCommandSetAFEGain(CommandPort& port, uint8_t redOffset, uint8_t redGain,
                              uint8_t greenOffset, uint8_t greenGain, uint8_t blueOffset,
                              uint8_t blueGain) {
-    uint8_t* request = beginCommand(kSetAfeGainCode);
+    uint8_t* request = beginCommand(port, kSetAfeGainCode);
     const uint8_t values[] = {redOffset, redGain, greenOffset, greenGain, blueOffset, blueGain};
     for (unsigned i = 0; i < sizeof values; ++i) request[2 + i] = values[i];
-    return runCommand(owner, messageMode, handle, kind, kSetAfeGainLength,
+    return runCommand(port, kSetAfeGainLength,
                       "ProcessCommandSetAFEGain() Fail!");
 }
 
-int setAfeOffsetsAndGains(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                          int32_t kind, uint8_t redOffset, uint8_t redGain, uint8_t greenOffset,
+int setAfeOffsetsAndGains(CommandPort& port, uint8_t redOffset, uint8_t redGain, uint8_t greenOffset,
                           uint8_t greenGain, uint8_t blueOffset, uint8_t blueGain) {
-    return ProcessCommandSetAFEGain(owner, messageMode, handle, kind, redOffset,
+    return ProcessCommandSetAFEGain(port, redOffset,
                                     encodeAfeGain(redGain), greenOffset, encodeAfeGain(greenGain),
                                     blueOffset, encodeAfeGain(blueGain));
 }

@@ -3,13 +3,12 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
 // Six 16-bit values at request bytes 2..13 (request length 14).
-int ProcessCommandSetExposureTime(OwnerWindow owner, int32_t messageMode,
-                                  platform::Handle handle, int32_t kind, uint16_t redStart,
+int ProcessCommandSetExposureTime(CommandPort& port, uint16_t redStart,
                                   uint16_t redStop, uint16_t greenStart, uint16_t greenStop,
                                   uint16_t blueStart, uint16_t blueStop);
 

@@ -8,10 +8,9 @@ constexpr uint8_t kStartScanCode = 0x43;
 constexpr uint16_t kStartScanLength = 4;
 }  // namespace
 
-int ProcessCommandSetStartScan(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                               int32_t kind) {
-    beginCommand(kStartScanCode);
-    return runCommand(owner, messageMode, handle, kind, kStartScanLength,
+int ProcessCommandSetStartScan(CommandPort& port) {
+    beginCommand(port, kStartScanCode);
+    return runCommand(port, kStartScanLength,
                       "ProcessCommandSetStartScan() Fail!");
 }
 

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
-int ProcessCommandSetStartScan(OwnerWindow owner, int32_t messageMode, platform::Handle handle,
-                               int32_t kind);
+int ProcessCommandSetStartScan(CommandPort& port);
 
 }  // namespace kr4v

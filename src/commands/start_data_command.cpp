@@ -8,10 +8,11 @@ namespace {
 constexpr uint8_t kStartDataCode = 0x35;
 }  // namespace
 
-int startDataCommand(OwnerWindow owner, platform::Handle handle, int32_t kind) {
+int startDataCommand(CommandPort& port) {
+    CommandPort quiet = quietPort(port);
     const uint64_t giveUpAt = platform::nowMs() + kStartDataGiveUpMs;
     for (;;) {
-        if (ProcessCommandSendUserCommand(owner, kMessagesOff, handle, kind, kStartDataCode,
+        if (ProcessCommandSendUserCommand(quiet, kStartDataCode,
                                           nullptr, 0, nullptr, 0)) {
             return 1;
         }

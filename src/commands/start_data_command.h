@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 
 namespace kr4v {
 
@@ -14,6 +14,6 @@ inline constexpr uint32_t kStartDataGiveUpMs = 30'000;
 
 // Sends 0x35 with no payload and no response, message mode 0, until it is
 // accepted (1) or 30 s have passed (0).
-int startDataCommand(OwnerWindow owner, platform::Handle handle, int32_t kind);
+int startDataCommand(CommandPort& port);
 
 }  // namespace kr4v

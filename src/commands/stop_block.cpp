@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "commands/command_fields.h"
-#include "commands/command_types.h"
+#include "commands/command_port.h"
+#include "commands/command_port.h"
 #include "platform/clock.h"
 #include "transport/control_channel.h"
 

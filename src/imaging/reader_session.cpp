@@ -21,8 +21,8 @@ void markFailed() {
 ReaderSession::ReaderSession() {
     ScannerState& s = scannerState;
     s.readerActive.store(1, std::memory_order_release);
-    s.lastResult.store(startDataCommand(nullptr, s.controlHandle, s.deviceKind),
-                       std::memory_order_relaxed);
+    CommandPort port{s.controlHandle, s.deviceKind, nullptr, kMessagesOff, {}, {}};
+    s.lastResult.store(startDataCommand(port), std::memory_order_relaxed);
 }
 
 ReaderSession::~ReaderSession() {

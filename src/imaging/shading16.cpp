@@ -11,7 +11,6 @@
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
 #include "commands/stop_block.h"
-#include "interface/scanner_state.h"
 #include "transport/read_ring.h"
 
 namespace kr4v {
@@ -34,18 +33,19 @@ constexpr uint16_t kSensorBaseDpi = 600;
 
 // The scan form of the scan-window request, with the calibration values
 // but 16-bit samples.
-void sendCaptureWindow16(const CaptureRequest& r, const CapturePlan& plan) {
-    setScanWindow(nullptr, kMessagesOff, r.device, kScannerKind, r.startPixel, r.startLine,
-                  plan.sensorPixels, plan.linesToMove, r.resolutionX, plan.shape.pixelsPerLine,
-                  plan.shape.linesPerColour, kThreePlanes, /*sampleBits*/ 16, 0, 0, 0, 0,
-                  /*kindField*/ 4, 1, 0, r.optionBit0, r.optionBit1, r.optionBit2, 0, 0, r.dark, 0,
-                  0, r.resolutionY, 0, /*wideSamples*/ 1, /*unusedWord*/ 600, kSensorBaseDpi,
-                  /*extraLinesFactor*/ 0);
+void sendCaptureWindow16(CommandPort& port, const CaptureRequest& r, const CapturePlan& plan) {
+    ScanWindowArgs args = captureWindowArgs(r, plan);
+    args.sampleBits = 16;
+    args.wideSamples = 1;
+    args.unusedWord = 600;
+    args.yBase = kSensorBaseDpi;
+    setScanWindow(port, args);
 }
 
 // Reads every plane line of 2P bytes into its colour's buffer at sample
 // offset line * 2P. False at the first read that did not deliver.
-bool readPlaneLines16(ReadRing& ring, const CaptureRequest& r, const CapturePlan& plan) {
+bool readPlaneLines16(ReadRing& ring, platform::Handle device, const CaptureRequest& r,
+                      const CapturePlan& plan) {
     const uint32_t lineBytes = 2u * plan.shape.pixelsPerLine;
     const uint32_t lineSpacing = 2u * lineBytes;  // two line lengths per line
     std::vector<uint8_t> line(lineBytes);
@@ -53,10 +53,9 @@ bool readPlaneLines16(ReadRing& ring, const CaptureRequest& r, const CapturePlan
     for (uint32_t k = 0; k < reads; ++k) {
         uint32_t delivered = 0;
         // A read that needs no fetch has already got its bytes: default 1.
-        const int32_t ok = readFromRing(ring, r.device, line.data(), lineBytes, &delivered,
+        const int32_t ok = readFromRing(ring, device, line.data(), lineBytes, &delivered,
                                         kSampleFormatBytes, 1);
         if (ok != 1 || delivered != lineBytes) return false;
-        scannerState.captureOk = 1;
         const uint16_t entry = plan.lineTable[k];
         const uint32_t index = entry & 0x3FFFu;
         uint8_t* destination = bufferForColour(r, static_cast<uint16_t>(entry >> 14));
@@ -80,13 +79,14 @@ struct ShadingBlocks16 {
     }
 };
 
-bool capture16(const ShadingRequest& r, ColourBlocks& blocks, bool dark, uint16_t channelLayout,
-               CaptureShape& shape) {
+bool capture16(CommandPort& port, CalibrationFields& fields, const ShadingRequest& r,
+               ColourBlocks& blocks, bool dark, uint16_t channelLayout, CaptureShape& shape) {
     CaptureRequest c = shadingCapture(r, blocks, kShading16BlockBytes, dark);
     c.optionBit0 = 1;
     c.optionBit1 = 1;
     c.optionBit2 = dark ? 1 : 0;
-    return captureLines16(c, channelLayout, shape) == 1;
+    fields.captureOk = captureLines16(port, c, channelLayout, shape);
+    return fields.captureOk == 1;
 }
 
 // The samples of position m over all lines, from a block of little-endian
@@ -133,44 +133,37 @@ void fillPassThroughReferences(const ReferenceArrays& refs) {
         if (black) std::fill(black, black + kReferenceEntries, kPassThroughBlack);
 }
 
-int32_t captureLines16(const CaptureRequest& request, uint16_t /*channelLayout*/,
-                       CaptureShape& shape) {
-    ScannerState& s = scannerState;
-    s.captureOk = 1;
+int32_t captureLines16(CommandPort& port, const CaptureRequest& request,
+                       uint16_t /*channelLayout*/, CaptureShape& shape) {
     CapturePlan plan;
     const bool planned = planCapture(request, request.resolutionX, plan);
     shape = plan.shape;
-    if (!planned || !fitsBuffers16(request, plan.shape)) {
-        s.captureOk = 0;
-        return 0;
-    }
-    sendCaptureWindow16(request, plan);
-    startCapture(request);
+    if (!planned || !fitsBuffers16(request, plan.shape)) return 0;
+    sendCaptureWindow16(port, request, plan);
+    startCapture(port, request);
     const uint32_t streamBytes = uint32_t{plan.shape.pixelsPerLine} * plan.shape.linesPerColour * 6u;
     // The capture's own ring, closed on every way out.
     ReadRing ring;
     const bool opened = openReadRing(ring, streamBytes, kCaptureChunkBytes, kCaptureRingBuffers,
                                      kSampleFormatBytes, 0) == 1;
-    if (!opened || !readPlaneLines16(ring, request, plan)) {
-        s.captureOk = 0;
-        return 0;
-    }
-    sendStopBlock(request.device);
-    return s.captureOk;
+    if (!opened || !readPlaneLines16(ring, port.handle, request, plan)) return 0;
+    sendStopBlock(port.handle);
+    return 1;
 }
 
-int32_t acquireShading16(const ShadingRequest& request, uint16_t channelLayout,
-                         uint16_t /*sampleBits*/, const ReferenceArrays& refs) {
-    ScannerState& s = scannerState;
+int32_t acquireShading16(CommandPort& port, CalibrationFields& s, const ShadingRequest& request,
+                         uint16_t channelLayout, uint16_t /*sampleBits*/,
+                         const ReferenceArrays& refs) {
     if (request.lineCount == 0 || request.lineCount > kMaxShadingLines) {
         s.captureOk = 0;
         return 0;
     }
     ShadingBlocks16 blocks;
     CaptureShape shape;
-    if (!capture16(request, blocks.white, false, channelLayout, shape)) return 0;
+    if (!capture16(port, s, request, blocks.white, false, channelLayout, shape)) return 0;
     const bool darkReference = request.transparency == 0 && s.blackShading != 0;
-    if (darkReference && !capture16(request, blocks.dark, true, channelLayout, shape)) return 0;
+    if (darkReference && !capture16(port, s, request, blocks.dark, true, channelLayout, shape))
+        return 0;
     if (!darkReference || s.rawData != 0) {
         fillPassThroughReferences(refs);
         return s.captureOk;

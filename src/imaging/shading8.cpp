@@ -6,7 +6,6 @@
 
 #include "calibration/line_capture.h"
 #include "calibration/trimmed_mean.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -39,12 +38,14 @@ uint8_t clampToByte(float f) {
     return static_cast<uint8_t>(f);
 }
 
-bool capture(const ShadingRequest& r, ColourBlocks& blocks, bool dark, CaptureShape& shape) {
+bool capture(CommandPort& port, CalibrationFields& fields, const ShadingRequest& r,
+             ColourBlocks& blocks, bool dark, CaptureShape& shape) {
     CaptureRequest c = shadingCapture(r, blocks, kShadingBlockBytes, dark);
     c.optionBit0 = dark ? 0 : 1;
     c.optionBit1 = dark ? 1 : (r.transparency == 1 ? 1 : 0);
     c.optionBit2 = dark ? 1 : 0;
-    return captureLines(c, shape) == 1;
+    fields.captureOk = captureLines(port, c, shape);
+    return fields.captureOk == 1;
 }
 
 // Line l of a block starts at l * stride (the capture's samples per line).
@@ -106,7 +107,6 @@ void buildFactorMap(uint8_t* map, uint32_t white, uint16_t factor) {
 CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks& blocks,
                               uint32_t blockBytes, bool dark) {
     CaptureRequest c;
-    c.device = request.device;
     c.startLine = request.startLine;
     c.lineCount = request.lineCount;
     c.bufferRed = blocks[0].get();
@@ -114,6 +114,7 @@ CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks&
     c.bufferBlue = blocks[2].get();
     c.bufferBytes = blockBytes;
     c.afe = request.afe;
+    c.exposure = request.exposure;
     c.resolutionX = request.resolutionX;
     c.resolutionY = request.resolutionY;
     c.startPixel = request.startPixel;
@@ -122,18 +123,17 @@ CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks&
     return c;
 }
 
-int32_t acquireShading8(const ShadingRequest& request, PixelMapSet& mapsRed,
-                        PixelMapSet& mapsGreen, PixelMapSet& mapsBlue) {
-    ScannerState& s = scannerState;
+int32_t acquireShading8(CommandPort& port, CalibrationFields& s, const ShadingRequest& request,
+                        PixelMapSet& mapsRed, PixelMapSet& mapsGreen, PixelMapSet& mapsBlue) {
     if (request.lineCount == 0 || request.lineCount > kMaxShadingLines) {
         s.captureOk = 0;
         return 0;
     }
     ShadingBlocks blocks;
     CaptureShape shape;
-    if (!capture(request, blocks.white, false, shape)) return 0;
+    if (!capture(port, s, request, blocks.white, false, shape)) return 0;
     const bool darkReference = request.transparency == 0 && s.blackShading != 0;
-    if (darkReference && !capture(request, blocks.dark, true, shape)) return 0;
+    if (darkReference && !capture(port, s, request, blocks.dark, true, shape)) return 0;
     if (s.rawData != 0) return s.captureOk;
 
     const BlockShape block{shape.pixelsPerLine,

@@ -9,19 +9,21 @@
 #include <memory>
 
 #include "calibration/afe_values.h"
+#include "calibration/calibration_fields.h"
 #include "calibration/line_capture.h"
-#include "interface/scan_fields.h"
-#include "platform/device_port.h"
+#include "commands/command_port.h"
+#include "imaging/pixel_maps.h"
 
 namespace kr4v {
 
-// The capture arguments StartScan gives both shading paths.
+// The capture arguments StartScan gives both shading paths: everything the
+// captures send.
 struct ShadingRequest {
-    platform::Handle device = platform::kInvalidHandle;
     uint16_t startLine = 0;
     uint16_t lineCount = 40;  // 40, or 50 under the transparency adapter
     uint16_t mode = 1;
     AfeValues afe{};
+    ExposureValues exposure{};
     uint16_t resolutionX = 600;
     uint16_t resolutionY = 600;
     uint16_t startPixel = 0;
@@ -37,13 +39,12 @@ using ColourBlocks = std::array<std::unique_ptr<uint8_t[]>, 3>;
 CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks& blocks,
                               uint32_t blockBytes, bool dark);
 
-using PixelMapSet = std::array<uint8_t*, kMapPixels>;
-
-// Captures the references and rebuilds the maps of positions 0 .. P-1 (P
-// samples per captured line). Returns the final capture verdict: 0 when a
-// capture came back short, the maps then untouched.
-int32_t acquireShading8(const ShadingRequest& request, PixelMapSet& mapsRed,
-                        PixelMapSet& mapsGreen, PixelMapSet& mapsBlue);
+// Captures the references through `port` and rebuilds the maps of positions
+// 0 .. P-1 (P samples per captured line). The shading switches come from
+// `fields`, and the verdict goes to its captureOk. Returns the final capture
+// verdict: 0 when a capture came back short, the maps then untouched.
+int32_t acquireShading8(CommandPort& port, CalibrationFields& fields, const ShadingRequest& request,
+                        PixelMapSet& mapsRed, PixelMapSet& mapsGreen, PixelMapSet& mapsBlue);
 
 // Map of one position with a dark reference: the colour's black level maps
 // to 3 and the position's white level to 255; identity when white <= black.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "commands/command_port.h"
 #include "platform/device_port.h"
 
 namespace kr4v {
@@ -26,5 +27,11 @@ struct ConnectionFields {
     int32_t directReadMode = 0;
     int16_t directReadPace = 0;
 };
+
+// A command port on the connection's handle (messages off), with frames of
+// its own.
+inline CommandPort commandPortOf(const ConnectionFields& c) {
+    return CommandPort{c.controlHandle, c.deviceKind, nullptr, kMessagesOff, {}, {}};
+}
 
 }  // namespace kr4v

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/get_all_id.h"
 #include "interface/device_services.h"
 #include "interface/scanner_state.h"
@@ -28,7 +28,8 @@ int32_t getDeviceInfo(DeviceInfoRecord& record) {
     uint16_t id1 = 0, id2 = 0, id3 = 0, id4 = 0;
     uint32_t id5 = 0;
     // The identification result is not judged: a refused request shows as 0.
-    ProcessCommandGetAllID(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, &id1, &id2, &id3, &id4, &id5);
+    CommandPort port = commandPortOf(s);
+    ProcessCommandGetAllID(port, &id1, &id2, &id3, &id4, &id5);
     formatIdentification(id3, s.deviceInfoBlock.data() + kIdTextOffset);
     record.status = statusOk;
     record.kind = kKind;

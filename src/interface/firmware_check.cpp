@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/firmware_download.h"
 #include "commands/firmware_file.h"
 #include "interface/scanner_state.h"
@@ -22,8 +22,8 @@ std::string firmwarePath() { return firmwareImagePath(); }
 
 int32_t downloadFirmware(platform::Handle handle) {
     const std::string path = firmwarePath();
-    return ProcessDownloadFirmware(nullptr, kMessagesOff, handle, scannerState.deviceKind,
-                                   path.c_str(), scannerState.firmwareBank);
+    CommandPort port{handle, scannerState.deviceKind, nullptr, kMessagesOff, {}, {}};
+    return ProcessDownloadFirmware(port, path.c_str(), scannerState.firmwareBank);
 }
 
 void fillCommandBlock(uint8_t* block, uint8_t code) {
@@ -47,14 +47,14 @@ int32_t queryFirmwareState(platform::Handle handle, int32_t* present) {
 }
 
 int32_t readDriverFlag(platform::Handle handle, uint8_t* flag) {
-    return ProcessCommandAccessDriverFlag(nullptr, kMessagesOff, handle, scannerState.deviceKind,
-                                          kDriverFlagGet, flag);
+    CommandPort port{handle, scannerState.deviceKind, nullptr, kMessagesOff, {}, {}};
+    return ProcessCommandAccessDriverFlag(port, kDriverFlagGet, flag);
 }
 
 int32_t markFirmwareLoaded(platform::Handle handle) {
     uint8_t flag = kFirmwareLoadedFlag;
-    return ProcessCommandAccessDriverFlag(nullptr, kMessagesOff, handle, scannerState.deviceKind,
-                                          kDriverFlagSet, &flag);
+    CommandPort port{handle, scannerState.deviceKind, nullptr, kMessagesOff, {}, {}};
+    return ProcessCommandAccessDriverFlag(port, kDriverFlagSet, &flag);
 }
 
 }  // namespace kr4v

@@ -1,4 +1,4 @@
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/send_user_command.h"
 #include "interface/device_services.h"
 #include "interface/scanner_state.h"
@@ -17,7 +17,8 @@ int32_t powerControl(PowerRecord& record) {
     auto& s = scannerState;
     if (record.request == kPowerRequest) {
         // The result of the power command is not recorded.
-        ProcessCommandSendUserCommand(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kPowerCommand,
+        CommandPort port = commandPortOf(s);
+        ProcessCommandSendUserCommand(port, kPowerCommand,
                                       s.requestScratch.data(), 64, s.requestScratch.data(), 64);
         platform::sleepMs(kPowerPauseMs);
     }

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/misc_control.h"
 #include "interface/firmware_check.h"
 #include "interface/scanner_state.h"
@@ -18,8 +18,8 @@ int32_t queryBusy() {
     auto& s = scannerState;
     std::array<uint8_t, 64> buffer{};
     fillCommandBlock(buffer.data(), kStatusCommand);
-    s.lastResult = ProcessCommandMiscControl(nullptr, kMessagesOff, s.controlHandle, s.deviceKind,
-                                             kStatusCommand, buffer.data(), buffer.data());
+    CommandPort port = commandPortOf(s);
+    s.lastResult = ProcessCommandMiscControl(port, kStatusCommand, buffer.data(), buffer.data());
     return buffer[1] == 0 ? 1 : 0;
 }
 

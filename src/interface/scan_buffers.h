@@ -9,7 +9,6 @@
 
 namespace kr4v {
 
-inline constexpr uint32_t kMapBytes = 256;
 inline constexpr uint32_t kSlotStride8 = 5120;
 inline constexpr uint32_t kSlotStride16 = 10240;
 

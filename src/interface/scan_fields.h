@@ -10,11 +10,12 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/line_order.h"
+#include "imaging/pixel_maps.h"
 #include "kr4vspi/kr4vspi.h"
 
 namespace kr4v {
 
-inline constexpr int kMapPixels = 5120;
 inline constexpr int kSlotsPerColour = 200;
 inline constexpr uint32_t kLineStoreBytes = 6'144'000;
 inline constexpr uint32_t kReferenceBytes = 40'960;
@@ -50,6 +51,10 @@ struct ScanFields {
     // 16-bit shading references, 5120 little-endian u16 values each.
     std::unique_ptr<uint16_t[]> whiteRefRed, whiteRefGreen, whiteRefBlue;
     std::unique_ptr<uint16_t[]> blackRefRed, blackRefGreen, blackRefBlue;
+
+    // Arrival order of the raw lines, filled by the window planner for the
+    // reader.
+    std::array<uint16_t, kLineOrderEntries> lineOrder{};
 
     uint16_t rowsConverted = 0;
     int32_t channelPosRed = 0;

@@ -5,7 +5,6 @@
 // subsystem that owns them; each group lives beside its subsystem's code.
 
 #include "calibration/calibration_fields.h"
-#include "commands/command_fields.h"
 #include "imaging/imaging_fields.h"
 #include "interface/connection_fields.h"
 #include "interface/scan_fields.h"
@@ -18,7 +17,6 @@ struct ScannerState : ConnectionFields,
                       ScanParameterFields,
                       ScanFields,
                       TransportFields,
-                      CommandFields,
                       CalibrationFields,
                       ImagingFields {};
 

@@ -4,7 +4,7 @@
 
 #include "calibration/afe_values.h"
 #include "calibration/calibration_run.h"
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
 #include "commands/send_user_command.h"
@@ -51,11 +51,11 @@ uint16_t horizontalStart() {
 ShadingRequest shadingRequest(uint16_t lineCount, uint16_t startPixel) {
     const auto& s = scannerState;
     ShadingRequest request;
-    request.device = s.controlHandle;
     request.startLine = s.kStartY;
     request.lineCount = lineCount;
     request.mode = 1;
-    request.afe = {s.afeOffsetRed, s.afeGainRed, s.afeOffsetGreen, s.afeGainGreen, s.afeOffsetBlue, s.afeGainBlue};
+    request.afe = calibratedAfeValues(s);
+    request.exposure = workingExposures(s);
     request.resolutionX = s.xResolution;
     request.resolutionY = s.xResolution;
     request.startPixel = startPixel;
@@ -67,12 +67,13 @@ ShadingRequest shadingRequest(uint16_t lineCount, uint16_t startPixel) {
 int32_t acquireShading(uint16_t lineCount, uint16_t startPixel) {
     auto& s = scannerState;
     const ShadingRequest request = shadingRequest(lineCount, startPixel);
+    CommandPort port = commandPortOf(s);
     if (s.sampleBits == 16) {
         const ReferenceArrays refs{s.whiteRefRed.get(), s.blackRefRed.get(), s.whiteRefGreen.get(),
                                    s.blackRefGreen.get(), s.whiteRefBlue.get(), s.blackRefBlue.get()};
-        return acquireShading16(request, s.channelLayout, s.sampleBits, refs);
+        return acquireShading16(port, s, request, s.channelLayout, s.sampleBits, refs);
     }
-    return acquireShading8(request, s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue);
+    return acquireShading8(port, s, request, s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue);
 }
 
 int16_t verticalStart() {
@@ -104,14 +105,15 @@ void moveAdapter(uint16_t lineCount) {
     uint8_t buffer[64] = {};
     buffer[0] = static_cast<uint8_t>(d16 & 0xFF);
     buffer[1] = static_cast<uint8_t>((d16 >> 8) & 0xFF);
-    ProcessCommandSendUserCommand(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kAdapterMoveCommand,
+    CommandPort port = commandPortOf(s);
+    ProcessCommandSendUserCommand(port, kAdapterMoveCommand,
                                   buffer, 64, buffer, 64);
     platform::sleepMs(kCarriagePauseMs);
 }
 
 void planWindow() {
     auto& s = scannerState;
-    planScanWindow(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kColourArrangement, 0, s.channelLayout,
+    planScanWindow(kColourArrangement, 0, s.channelLayout,
                    kHorizontalBase, s.verticalBaseDpi, s.xResolution, s.yResolution, s.windowWidth600,
                    s.windowHeight, &s.sensorPixels, &s.linesToMove, &s.rawLinePixels, &s.rawLineCount,
                    s.lineOrder.data());
@@ -119,17 +121,34 @@ void planWindow() {
 
 int32_t programWindow(uint16_t startX, int32_t startY) {
     auto& s = scannerState;
-    const auto kind16 = static_cast<uint8_t>(s.deviceKind);
-    return setScanWindow(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, startX,
-                         static_cast<uint16_t>(startY), s.sensorPixels, s.linesToMove, s.xResolution,
-                         s.rawLinePixels, static_cast<uint16_t>(s.rawLineCount + 4), s.channelLayout,
-                         s.sampleBits, 0, 0, 0, s.scanOption, kind16, 1, 0, 0, 1, 0, s.resolutionModeBit, 0,
-                         s.taWindowFlag, 0, 0, s.yResolution, 16, 0, 600, s.verticalBaseDpi, 0);
+    ScanWindowArgs args;
+    args.startPixel = startX;
+    args.startLine = static_cast<uint16_t>(startY);
+    args.sensorPixels = s.sensorPixels;
+    args.linesToMove = s.linesToMove;
+    args.xResolution = s.xResolution;
+    args.outputPixels = s.rawLinePixels;
+    args.outputLines = static_cast<uint16_t>(s.rawLineCount + 4);
+    args.channelLayout = s.channelLayout;
+    args.sampleBits = s.sampleBits;
+    args.scanOption = s.scanOption;
+    args.kindField = static_cast<uint8_t>(s.deviceKind);
+    args.windowBit6 = 1;
+    args.controlBit1 = 1;
+    args.resolutionModeBit = s.resolutionModeBit;
+    args.lampFlag = s.taWindowFlag;
+    args.yResolution = s.yResolution;
+    args.trailingWord = 16;
+    args.unusedWord = 600;
+    args.yBase = s.verticalBaseDpi;
+    CommandPort port = commandPortOf(s);
+    return setScanWindow(port, args);
 }
 
 int32_t programExposure() {
     const auto& s = scannerState;
-    return ProcessCommandSetExposureTime(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, kExposureStart,
+    CommandPort port = commandPortOf(s);
+    return ProcessCommandSetExposureTime(port, kExposureStart,
                                          s.calibratedExposureRed, kExposureStart, s.calibratedExposureGreen,
                                          kExposureStart, s.calibratedExposureBlue);
 }
@@ -145,7 +164,8 @@ int32_t prepareAndCalibrate(StartScanRecord& record) {
 
     waitUntilReady(s.controlHandle);
     if (s.calibrationNeeded == 1 || s.testModeEntered == 1) {
-        s.lastResult = runCalibration(s.controlHandle, s.kStartY);
+        CommandPort port = commandPortOf(s);
+        s.lastResult = runCalibration(port, s, s.kStartY);
         s.calibrationNeeded = 0;
     }
     if (s.lastResult == 0) return abandonStart();
@@ -164,7 +184,8 @@ int32_t startScan(StartScanRecord& record) {
     if (!prepareAndCalibrate(record)) return 0;
 
     uint16_t lineCount = s.transparencyAdapter == 1 ? kShadingLinesAdapter : kShadingLines;
-    if (s.transparencyAdapter == 1) s.lastResult = runCalibration(s.controlHandle, s.taKStartY);
+    CommandPort port = commandPortOf(s);
+    if (s.transparencyAdapter == 1) s.lastResult = runCalibration(port, s, s.taKStartY);
     const uint16_t startX = horizontalStart();
     if (s.skipShading != 1) {
         s.lastResult = acquireShading(lineCount, startX);
@@ -182,13 +203,13 @@ int32_t startScan(StartScanRecord& record) {
         s.kStartY = static_cast<uint16_t>(s.kStartY * 2);
     }
     s.lastResult = programWindow(startX, int32_t{startY} - lineCount - s.kStartY);
-    s.lastResult = setAfeOffsetsAndGains(nullptr, kMessagesOff, s.controlHandle, s.deviceKind, s.afeOffsetRed,
+    s.lastResult = setAfeOffsetsAndGains(port, s.afeOffsetRed,
                                          s.afeGainRed, s.afeOffsetGreen, s.afeGainGreen, s.afeOffsetBlue,
                                          s.afeGainBlue);
     s.lastResult = programExposure();
     s.stopRequested.store(0);
     s.lastResult = waitUntilReady(s.controlHandle);
-    s.lastResult = ProcessCommandSetStartScan(nullptr, kMessagesOff, s.controlHandle, s.deviceKind);
+    s.lastResult = ProcessCommandSetStartScan(port);
     s.rowsConverted = 0;
     if (!startReaderThread()) {
         s.scanFailed.store(1);

@@ -1,6 +1,6 @@
 // StopScan and CarriageHome: the reader is ended before the scanner is told
 // to stop and before the scan's buffers go.
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/misc_control.h"
 #include "commands/stop_block.h"
 #include "interface/reader_control.h"
@@ -45,8 +45,8 @@ int32_t carriageHome(StatusRecord& record) {
     record.status = statusOk;
     platform::sleepMs(kCarriagePauseMs);
     uint8_t buffer[64] = {};
-    s.lastResult = ProcessCommandMiscControl(nullptr, kMessagesOff, s.controlHandle, s.deviceKind,
-                                             kCarriageHomeCommand, buffer, buffer);
+    CommandPort port = commandPortOf(s);
+    s.lastResult = ProcessCommandMiscControl(port, kCarriageHomeCommand, buffer, buffer);
     return s.lastResult;
 }
 

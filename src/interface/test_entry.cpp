@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "commands/command_types.h"
+#include "commands/command_port.h"
 #include "commands/misc_control.h"
 #include "interface/connection.h"
 #include "interface/device_services.h"
@@ -31,8 +31,8 @@ int32_t ensureConnection(int32_t* openedHere) {
 void sendTestMode(uint8_t value) {
     auto& s = scannerState;
     s.requestScratch[0] = value;
-    s.lastResult = ProcessCommandMiscControl(nullptr, kMessagesOff, s.controlHandle, s.deviceKind,
-                                             kTestModeCommand, s.requestScratch.data(), s.requestScratch.data());
+    CommandPort port = commandPortOf(s);
+    s.lastResult = ProcessCommandMiscControl(port, kTestModeCommand, s.requestScratch.data(), s.requestScratch.data());
 }
 
 }  // namespace

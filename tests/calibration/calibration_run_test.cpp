@@ -12,10 +12,13 @@
 
 #include "calibration/calibration_run.h"
 #include "calibration/channel_measure.h"
-#include "interface/scanner_state.h"
+#include "calibration/calibration_fields.h"
 
 namespace kr4v {
 namespace {
+
+// The calibration fields the runs of a test work on.
+CalibrationFields calibration;
 
 struct ChannelSensor {
     double sensitivity = 0.5;  // signal per exposure unit with the lamp on
@@ -57,21 +60,16 @@ public:
     std::function<int(const CaptureRecord&, int channel)> overrideLevel = [](const CaptureRecord&, int) { return -1; };
 
     int32_t capture(const CaptureRequest& r, CaptureShape& shape) {
-        const ScannerState& s = scannerState;
-        CaptureRecord record{r, {s.exposureRed, s.exposureGreen, s.exposureBlue}};
+        CaptureRecord record{r, {r.exposure.red, r.exposure.green, r.exposure.blue}};
         records.push_back(record);
         shape = {5120, 2};
-        if (fails(record)) {
-            scannerState.captureOk = 0;
-            return 0;
-        }
+        if (fails(record)) return 0;
         std::array<uint8_t*, 3> buffers{r.bufferRed, r.bufferGreen, r.bufferBlue};
         for (int c = 0; c < 3; ++c) {
             int v = overrideLevel(record, c);
             if (v < 0) v = model_.level(c, offsetOf(r.afe, c), gainOf(r.afe, c), record.exposures[static_cast<size_t>(c)], r.dark == 1);
             std::memset(buffers[static_cast<size_t>(c)], v, 2 * 5120);
         }
-        scannerState.captureOk = 1;
         return 1;
     }
 
@@ -79,10 +77,10 @@ public:
         return [this](const CaptureRequest& r, CaptureShape& shape) { return capture(r, shape); };
     }
 
-    // Levels the scanner gives with what the run left in ScannerState.
+    // Levels the scanner gives with what the run left in the fields.
     uint8_t finalLevel(int c, bool dark) const {
-        const ScannerState& s = scannerState;
-        const AfeValues afe = calibratedAfeValues();
+        const CalibrationFields& s = calibration;
+        const AfeValues afe = calibratedAfeValues(s);
         const std::array<uint16_t, 3> exposure{s.calibratedExposureRed, s.calibratedExposureGreen,
                                                s.calibratedExposureBlue};
         return model_.level(c, offsetOf(afe, c), gainOf(afe, c), exposure[static_cast<size_t>(c)], dark);
@@ -104,21 +102,20 @@ SensorModel threeColourSensor() {
 
 class CalibrationRunTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetScannerState(); }
-    void TearDown() override { resetScannerState(); }
+    void SetUp() override { calibration = CalibrationFields{}; }
 };
 
 TEST_F(CalibrationRunTest, ConvergesToTheDefaultTargetsInEveryChannel) {
     ModelledScanner scanner(threeColourSensor());
     const CalibrationSettings settings;
-    ASSERT_EQ(runCalibrationWith(7, 0, settings, scanner.asCapture()), 1);
+    ASSERT_EQ(runCalibrationWith(calibration, 0, settings, scanner.asCapture()), 1);
     for (int c = 0; c < 3; ++c) {
         EXPECT_GE(scanner.finalLevel(c, false), 225) << c;
         EXPECT_LE(scanner.finalLevel(c, false), 235) << c;
         EXPECT_GE(scanner.finalLevel(c, true), 15) << c;
         EXPECT_LT(scanner.finalLevel(c, true), 25) << c;
     }
-    const ScannerState& s = scannerState;
+    const CalibrationFields& s = calibration;
     EXPECT_EQ(s.exposureStartRed, 4);
     EXPECT_EQ(s.calibratedExposureGreen, s.exposureGreen);
     EXPECT_EQ(s.shadingFactor, 100);
@@ -127,7 +124,6 @@ TEST_F(CalibrationRunTest, ConvergesToTheDefaultTargetsInEveryChannel) {
     EXPECT_LE(scanner.records.size(), 52u);
     // Every capture: calibration window, 600 dpi, option bit 0 set.
     for (const CaptureRecord& r : scanner.records) {
-        EXPECT_EQ(r.request.device, 7);
         EXPECT_EQ(r.request.lineCount, 2);
         EXPECT_EQ(r.request.pixelCount, 5120);
         EXPECT_EQ(r.request.resolutionX, 600);
@@ -153,7 +149,7 @@ TEST_F(CalibrationRunTest, OtherTargetsMoveTheResults) {
     settings.factor = 80;
     settings.blackShading = 0;
     settings.rawData = 1;
-    ASSERT_EQ(runCalibrationWith(7, 0, settings, scanner.asCapture()), 1);
+    ASSERT_EQ(runCalibrationWith(calibration, 0, settings, scanner.asCapture()), 1);
     for (int c = 0; c < 3; ++c) {
         const auto& t = settings.channels[static_cast<size_t>(c)];
         EXPECT_GE(scanner.finalLevel(c, false), t.whiteLow) << c;
@@ -161,16 +157,16 @@ TEST_F(CalibrationRunTest, OtherTargetsMoveTheResults) {
         EXPECT_GE(scanner.finalLevel(c, true), t.darkLow) << c;
         EXPECT_LT(scanner.finalLevel(c, true), t.darkHigh) << c;
     }
-    EXPECT_EQ(scannerState.shadingFactor, 80);
-    EXPECT_EQ(scannerState.blackShading, 0);
-    EXPECT_EQ(scannerState.rawData, 1);
+    EXPECT_EQ(calibration.shadingFactor, 80);
+    EXPECT_EQ(calibration.blackShading, 0);
+    EXPECT_EQ(calibration.rawData, 1);
 }
 
 TEST_F(CalibrationRunTest, DarkInWindowAtOnceEndsStageOneAfterOnePass) {
     SensorModel model = threeColourSensor();
     for (ChannelSensor& s : model.channels) s.pedestal = 10 - s.darkCurrent * SensorModel::gainFactor(2);
     ModelledScanner scanner(model);
-    ASSERT_EQ(runCalibrationWith(7, 0, CalibrationSettings{}, scanner.asCapture()), 1);
+    ASSERT_EQ(runCalibrationWith(calibration, 0, CalibrationSettings{}, scanner.asCapture()), 1);
     // Stage 1 made one capture; stage 2 begins with a white one.
     ASSERT_GE(scanner.records.size(), 2u);
     EXPECT_EQ(scanner.records[0].request.dark, 1);
@@ -184,7 +180,7 @@ TEST_F(CalibrationRunTest, DarkInWindowAtOnceEndsStageOneAfterOnePass) {
 
 TEST_F(CalibrationRunTest, LaterStagesCarryAllOptionBitsOnceStageOneTookASecondPass) {
     ModelledScanner scanner(threeColourSensor());
-    runCalibrationWith(7, 0, CalibrationSettings{}, scanner.asCapture());
+    runCalibrationWith(calibration, 0, CalibrationSettings{}, scanner.asCapture());
     ASSERT_GE(scanner.records.size(), 3u);
     EXPECT_EQ(scanner.records[0].request.optionBit1, 0);
     EXPECT_EQ(scanner.records[1].request.optionBit1, 1);
@@ -196,10 +192,10 @@ TEST_F(CalibrationRunTest, ACaptureFailingInStageThreeEndsTheRunAndKeepsTheAfeVa
     CalibrationSettings settings;
     settings.channels[0].centringGain = 3;  // tells stage 3 apart
     scanner.fails = [](const CaptureRecord& r) { return r.request.afe.gainRed == 3; };
-    ScannerState& s = scannerState;
+    CalibrationFields& s = calibration;
     s.afeOffsetRed = 40;
     s.afeGainBlue = 9;
-    EXPECT_EQ(runCalibrationWith(7, 0, settings, scanner.asCapture()), 0);
+    EXPECT_EQ(runCalibrationWith(calibration, 0, settings, scanner.asCapture()), 0);
     EXPECT_EQ(s.captureOk, 0);
     EXPECT_EQ(s.afeOffsetRed, 40);
     EXPECT_EQ(s.afeGainBlue, 9);
@@ -216,7 +212,7 @@ TEST_F(CalibrationRunTest, FailedCapturesInStagesTwoAndFiveAreNotActedUpon) {
     int whiteCaptures = 0;
     // Fails the second white capture (stage 2); the run goes on.
     scanner.fails = [&](const CaptureRecord& r) { return r.request.dark == 0 && ++whiteCaptures == 2; };
-    EXPECT_EQ(runCalibrationWith(7, 0, CalibrationSettings{}, scanner.asCapture()), 1);
+    EXPECT_EQ(runCalibrationWith(calibration, 0, CalibrationSettings{}, scanner.asCapture()), 1);
     EXPECT_GT(scanner.records.size(), 10u);
 }
 
@@ -228,12 +224,12 @@ TEST_F(CalibrationRunTest, OffsetsEndWithinOneToSixtyThree) {
     // Far too bright a dark level drives every offset down past 0; far too
     // dark a level drives it up to 63 and stage 5 adds 3 more.
     for (const Case c : {Case{400, 1}, Case{-400, 63}}) {
-        resetScannerState();
+        calibration = CalibrationFields{};
         SensorModel model = threeColourSensor();
         for (ChannelSensor& s : model.channels) s.pedestal = c.pedestal;
         ModelledScanner scanner(model);
-        runCalibrationWith(7, 0, CalibrationSettings{}, scanner.asCapture());
-        const ScannerState& s = scannerState;
+        runCalibrationWith(calibration, 0, CalibrationSettings{}, scanner.asCapture());
+        const CalibrationFields& s = calibration;
         EXPECT_EQ(s.afeOffsetRed, c.offset) << c.pedestal;
         EXPECT_EQ(s.afeOffsetGreen, c.offset) << c.pedestal;
         EXPECT_EQ(s.afeOffsetBlue, c.offset) << c.pedestal;
@@ -265,7 +261,7 @@ TEST_F(CalibrationRunTest, ExposuresNeverWrapBelowZero) {
         {"fine", 6000, [](size_t, int c) { return c == 0 ? 255 : c == 1 ? 100 : 230; }},
     };
     for (const Case& c : cases) {
-        resetScannerState();
+        calibration = CalibrationFields{};
         ModelledScanner scanner(threeColourSensor());
         size_t whites = 0;
         scanner.overrideLevel = [&](const CaptureRecord& r, int channel) {
@@ -275,12 +271,12 @@ TEST_F(CalibrationRunTest, ExposuresNeverWrapBelowZero) {
         };
         CalibrationSettings settings;
         settings.ledStop = c.ledStop;
-        runCalibrationWith(7, 0, settings, scanner.asCapture());
+        runCalibrationWith(calibration, 0, settings, scanner.asCapture());
         const uint16_t start = startExposure(settings);
         for (const CaptureRecord& r : scanner.records) {
             for (uint16_t e : r.exposures) ASSERT_LE(e, std::max<uint16_t>(start, 343)) << c.stage;
         }
-        EXPECT_EQ(scannerState.calibratedExposureRed, 0) << c.stage;
+        EXPECT_EQ(calibration.calibratedExposureRed, 0) << c.stage;
     }
 }
 
@@ -294,7 +290,7 @@ TEST_F(CalibrationRunTest, FineSearchNeverRaisesAnExposureAboveTheCoarseOne) {
     ModelledScanner scanner(model);
     CalibrationSettings settings;
     for (ChannelTargets& t : settings.channels) t.centringGain = 3;  // marks stage 3
-    runCalibrationWith(7, 0, settings, scanner.asCapture());
+    runCalibrationWith(calibration, 0, settings, scanner.asCapture());
     const auto stageThree = std::find_if(scanner.records.begin(), scanner.records.end(),
                                          [](const CaptureRecord& r) { return r.request.afe.gainRed == 3; });
     ASSERT_NE(stageThree, scanner.records.end());
@@ -302,8 +298,8 @@ TEST_F(CalibrationRunTest, FineSearchNeverRaisesAnExposureAboveTheCoarseOne) {
     for (auto r = stageThree; r != scanner.records.end(); ++r) {
         for (size_t c = 0; c < 3; ++c) EXPECT_LE(r->exposures[c], coarse[c]) << c;
     }
-    EXPECT_LE(scannerState.calibratedExposureGreen, coarse[1]);
-    EXPECT_LE(scannerState.calibratedExposureRed, coarse[0]);
+    EXPECT_LE(calibration.calibratedExposureGreen, coarse[1]);
+    EXPECT_LE(calibration.calibratedExposureRed, coarse[0]);
 }
 
 TEST_F(CalibrationRunTest, StartExposureFollowsLedStop) {
@@ -312,11 +308,11 @@ TEST_F(CalibrationRunTest, StartExposureFollowsLedStop) {
         uint16_t start;
     };
     for (const Case c : {Case{6000, 343}, Case{8000, 468}, Case{516, 1}, Case{300, 0}}) {
-        resetScannerState();
+        calibration = CalibrationFields{};
         ModelledScanner scanner(threeColourSensor());
         CalibrationSettings settings;
         settings.ledStop = c.ledStop;
-        runCalibrationWith(7, 0, settings, scanner.asCapture());
+        runCalibrationWith(calibration, 0, settings, scanner.asCapture());
         EXPECT_EQ(scanner.records.front().exposures[1], c.start) << c.ledStop;
     }
 }

@@ -1,13 +1,15 @@
 #pragma once
-// A scripted scanner with its pipe open, a fresh ScannerState and the fake
-// clock, for the captures of calibration and shading.
+// A scripted scanner with its pipe open, a command port on it, fresh
+// calibration fields and the fake clock, for the captures of calibration and
+// shading.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "interface/scanner_state.h"
+#include "calibration/calibration_fields.h"
+#include "commands/command_port.h"
 #include "platform/clock.h"
 #include "support/fake_clock.h"
 #include "platform/device_port.h"
@@ -21,13 +23,12 @@ inline constexpr uint32_t kBlockWrite = 0x228048;
 class CaptureFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetScannerState();
         handle = platform::openPath((device.path() + "\\PIPE00").c_str(), true);
         ASSERT_NE(handle, platform::kInvalidHandle);
+        port.handle = handle;
     }
     void TearDown() override {
         platform::closeHandle(handle);
-        resetScannerState();
     }
 
     // Request frames written on sub-channel 0 with command code `code`.
@@ -52,6 +53,8 @@ protected:
     kr4v::testing::ScopedFakeClock fakeClock;
     ScriptedDevice device{"calibration"};
     platform::Handle handle = platform::kInvalidHandle;
+    CommandPort port;
+    CalibrationFields calibration;
 };
 
 // `lines` plane lines of `bytes` bytes each, line k filled by fill(k, i).

@@ -19,7 +19,6 @@ protected:
     // The calibration window: 2 lines of 5120 pixels at 600 dpi.
     CaptureRequest request(uint8_t dark) {
         CaptureRequest r;
-        r.device = handle;
         r.startLine = 37;
         r.lineCount = 2;
         r.bufferRed = red.data();
@@ -47,12 +46,11 @@ protected:
 
 TEST_F(LineCaptureTest, ReadsSixPlaneLinesIntoTheBuffersOfTheirColours) {
     streamSixLines();
-    scannerState.captureOk = 0;  // a previous capture failed
-    scannerState.exposureRed = 300;
-    scannerState.exposureBlue = 280;
+    CaptureRequest r = request(1);
+    r.exposure.red = 300;
+    r.exposure.blue = 280;
     CaptureShape shape;
-    EXPECT_EQ(captureLines(request(1), shape), 1);
-    EXPECT_EQ(scannerState.captureOk, 1);
+    EXPECT_EQ(captureLines(port, r, shape), 1);
     EXPECT_EQ(shape.pixelsPerLine, 5120);
     EXPECT_EQ(shape.linesPerColour, 2);
     EXPECT_EQ(device.readLengths(), std::vector<uint32_t>(6, 5120));
@@ -77,7 +75,7 @@ TEST_F(LineCaptureTest, ReadsSixPlaneLinesIntoTheBuffersOfTheirColours) {
     EXPECT_EQ(windows[0][20] & 0x07, 0b101);
     EXPECT_EQ(windows[0][21] & 0x01, 1);
     EXPECT_EQ(windows[0][10], 0x84);  // 8-bit samples in three planes
-    // Exposures from ScannerState, start words 4; gains encoded.
+    // Exposures from the request, start words 4; gains encoded.
     const auto exposures = commands(0x76);
     ASSERT_EQ(exposures.size(), 1u);
     EXPECT_EQ(word(exposures[0], 2), 4);
@@ -106,8 +104,7 @@ TEST_F(LineCaptureTest, AReadThatFailsEndsTheCaptureWithoutTheStopBlock) {
         device.overrideRead(device.readLengths().size() + 3, c.read);
         const size_t readsBefore = device.readLengths().size();
         CaptureShape shape;
-        EXPECT_EQ(captureLines(request(0), shape), 0) << c.what;
-        EXPECT_EQ(scannerState.captureOk, 0) << c.what;
+        EXPECT_EQ(captureLines(port, request(0), shape), 0) << c.what;
         EXPECT_EQ(device.readLengths().size() - readsBefore, 4u) << c.what;
         EXPECT_EQ(stopBlocks(), 0u) << c.what;
         EXPECT_EQ(device.heldReads(), 0u) << c.what;
@@ -123,7 +120,7 @@ TEST_F(LineCaptureTest, ALostReadIsGivenUpAfterTwelveSeconds) {
     device.overrideRead(0, {ScriptedDevice::ReadOutcome::Hold, 0});
     const uint64_t before = platform::nowMs();
     CaptureShape shape;
-    EXPECT_EQ(captureLines(request(0), shape), 0);
+    EXPECT_EQ(captureLines(port, request(0), shape), 0);
     EXPECT_GE(platform::nowMs() - before, kCaptureReadTimeoutMs);
     EXPECT_EQ(device.cancelledReads(), 1u);
 }
@@ -133,8 +130,7 @@ TEST_F(LineCaptureTest, PlannedLinesThatDoNotFitTheBuffersAreNotCaptured) {
     CaptureRequest r = request(0);
     r.bufferBytes = 5120;
     CaptureShape shape;
-    EXPECT_EQ(captureLines(r, shape), 0);
-    EXPECT_EQ(scannerState.captureOk, 0);
+    EXPECT_EQ(captureLines(port, r, shape), 0);
     EXPECT_TRUE(device.readLengths().empty());
     EXPECT_TRUE(commands(0x43).empty());
     EXPECT_EQ(red[0], 0xEE);

@@ -17,9 +17,8 @@ namespace {
 constexpr uint32_t kPixels = 64;
 constexpr uint32_t kLines = 40;
 
-ShadingRequest shadingRequest(platform::Handle handle, uint8_t transparency) {
+ShadingRequest shadingRequest(uint8_t transparency) {
     ShadingRequest r;
-    r.device = handle;
     r.startLine = 0;
     r.lineCount = kLines;
     r.resolutionX = r.resolutionY = 600;
@@ -64,13 +63,13 @@ protected:
     }
     size_t captures() const { return device.readLengths().size() / (kLines * 3); }
     int32_t acquire(uint8_t transparency) {
-        return acquireShading8(shadingRequest(handle, transparency), maps.sets[0], maps.sets[1], maps.sets[2]);
+        return acquireShading8(port, calibration, shadingRequest(transparency), maps.sets[0], maps.sets[1], maps.sets[2]);
     }
     Maps maps;
 };
 
 TEST_F(Shading8Test, WhiteAndDarkCapturesMakeBlackShadedMaps) {
-    scannerState.blackShading = 1;
+    calibration.blackShading = 1;
     stream({210, 10});
     EXPECT_EQ(acquire(0), 1);
     EXPECT_EQ(captures(), 2u);
@@ -106,9 +105,9 @@ TEST_F(Shading8Test, WhichCapturesRunAndWhichMethodBuildsTheMaps) {
     for (const Case& c : cases) {
         maps = Maps();
         device.clearControlCalls();
-        scannerState.blackShading = c.blackShading;
-        scannerState.rawData = c.rawData;
-        scannerState.shadingFactor = 100;
+        calibration.blackShading = c.blackShading;
+        calibration.rawData = c.rawData;
+        calibration.shadingFactor = 100;
         const size_t before = captures();
         stream({200, 10});
         EXPECT_EQ(acquire(c.transparency), 1) << c.what;
@@ -127,11 +126,11 @@ TEST_F(Shading8Test, WhichCapturesRunAndWhichMethodBuildsTheMaps) {
 }
 
 TEST_F(Shading8Test, AShortCaptureLeavesTheMapsAlone) {
-    scannerState.blackShading = 1;
+    calibration.blackShading = 1;
     stream({210, 10});
     device.overrideRead(kLines * 3 + 5, {testing::ScriptedDevice::ReadOutcome::Short, 10});
     EXPECT_EQ(acquire(0), 0);
-    EXPECT_EQ(scannerState.captureOk, 0);
+    EXPECT_EQ(calibration.captureOk, 0);
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(maps.identity(c, 0));
 }
 
@@ -157,7 +156,7 @@ protected:
         return {store[0].data(), store[1].data(), store[2].data(), store[3].data(), store[4].data(), store[5].data()};
     }
     int32_t acquire(uint8_t transparency) {
-        return acquireShading16(shadingRequest(handle, transparency), 4, 16, refs());
+        return acquireShading16(port, calibration, shadingRequest(transparency), 4, 16, refs());
     }
     std::vector<uint16_t> store[6] = {
         std::vector<uint16_t>(kReferenceEntries, 7), std::vector<uint16_t>(kReferenceEntries, 7),
@@ -166,7 +165,7 @@ protected:
 };
 
 TEST_F(Shading16Test, ReferencesAreTrimmedMeansOfEachPosition) {
-    scannerState.blackShading = 1;
+    calibration.blackShading = 1;
     stream({1000, 200});
     EXPECT_EQ(acquire(0), 1);
     for (int c = 0; c < 3; ++c) {
@@ -203,8 +202,8 @@ TEST_F(Shading16Test, WithoutComputedReferencesEveryEntryPassesSamplesThrough) {
     for (const Case& c : cases) {
         device.clearControlCalls();
         for (auto& s : store) s.assign(kReferenceEntries, 7);
-        scannerState.blackShading = c.blackShading;
-        scannerState.rawData = c.rawData;
+        calibration.blackShading = c.blackShading;
+        calibration.rawData = c.rawData;
         stream({1000, 200});
         EXPECT_EQ(acquire(c.transparency), 1) << c.what;
         EXPECT_EQ(commands(0x20).size(), c.windows) << c.what;
@@ -216,11 +215,11 @@ TEST_F(Shading16Test, WithoutComputedReferencesEveryEntryPassesSamplesThrough) {
 }
 
 TEST_F(Shading16Test, AShortCaptureWritesNoReference) {
-    scannerState.blackShading = 1;
+    calibration.blackShading = 1;
     stream({1000, 200});
     device.overrideRead(1, {testing::ScriptedDevice::ReadOutcome::Fail, 0});
     EXPECT_EQ(acquire(0), 0);
-    EXPECT_EQ(scannerState.captureOk, 0);
+    EXPECT_EQ(calibration.captureOk, 0);
     for (const auto& s : store) EXPECT_EQ(s[0], 7);
 }
 

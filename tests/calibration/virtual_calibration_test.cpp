@@ -13,7 +13,7 @@
 #include "calibration/channel_measure.h"
 #include "calibration/line_capture.h"
 #include "calibration/settings_file.h"
-#include "interface/scanner_state.h"
+#include "calibration/calibration_fields.h"
 #include "kr4vspi/kr4v_virtual.h"
 #include "platform/clock.h"
 #include "support/fake_clock.h"
@@ -25,7 +25,7 @@ namespace {
 class VirtualCalibrationTest : public ::testing::Test {
 protected:
     void attach(const std::string& options) {
-        resetScannerState();
+        calibration = CalibrationFields{};
         id_ = kr4v_virtual_attach(("firmware=1,name=calib," + options).c_str());
         ASSERT_GE(id_, 0);
         for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
@@ -33,13 +33,13 @@ protected:
         }
         handle = platform::openPath((path_ + "\\PIPE00").c_str(), true);
         ASSERT_NE(handle, platform::kInvalidHandle);
+        port.handle = handle;
     }
     void TearDown() override {
         if (handle != platform::kInvalidHandle) platform::closeHandle(handle);
         if (id_ >= 0) kr4v_virtual_detach(id_);
         handle = platform::kInvalidHandle;
         id_ = -1;
-        resetScannerState();
     }
 
     // A fresh white and dark capture with what the run left behind.
@@ -50,17 +50,17 @@ protected:
         for (bool isDark : {false, true}) {
             auto& buffers = isDark ? dark : white;
             CaptureRequest r;
-            r.device = handle;
             r.lineCount = 2;
             r.bufferRed = buffers[0].data();
             r.bufferGreen = buffers[1].data();
             r.bufferBlue = buffers[2].data();
             r.bufferBytes = 10240;
-            r.afe = calibratedAfeValues();
+            r.afe = calibratedAfeValues(calibration);
+            r.exposure = workingExposures(calibration);
             r.dark = isDark ? 1 : 0;
             r.optionBit0 = r.optionBit1 = r.optionBit2 = 1;
             r.pixelCount = 5120;
-            EXPECT_EQ(captureLines(r, shape), 1);
+            EXPECT_EQ(captureLines(port, r, shape), 1);
         }
         for (size_t c = 0; c < 3; ++c)
             levels[c] = measureChannel(white[c].data(), dark[c].data(), shape.pixelsPerLine, shape.linesPerColour);
@@ -69,6 +69,11 @@ protected:
 
     kr4v::testing::ScopedFakeClock fakeClock;
     platform::Handle handle = platform::kInvalidHandle;
+    CommandPort port;
+    CalibrationFields calibration;
+    LineCapture capture = [this](const CaptureRequest& r, CaptureShape& shape) {
+        return captureLines(port, r, shape);
+    };
 
 private:
     int id_ = -1;
@@ -94,10 +99,10 @@ TEST_F(VirtualCalibrationTest, ConvergesToTheTargetsOfTheSettingsFile) {
         if (c.file) {
             std::ofstream(file) << c.file;
             const CalibrationSettings settings = readCalibrationSettings(file.string());
-            ASSERT_EQ(runCalibrationWith(handle, 0, settings, captureLines), 1) << what;
+            ASSERT_EQ(runCalibrationWith(calibration, 0, settings, capture), 1) << what;
         } else {
             ASSERT_FALSE(std::filesystem::exists(locateSettingsFile()));
-            ASSERT_EQ(runCalibration(handle, 0), 1);
+            ASSERT_EQ(runCalibration(port, calibration, 0), 1);
         }
         const auto levels = measureResult();
         for (size_t ch = 0; ch < 3; ++ch) {
@@ -117,9 +122,9 @@ TEST_F(VirtualCalibrationTest, ADarkLevelInWindowAtOnceKeepsTheFirstOptionBits) 
     std::vector<CaptureRequest> requests;
     const LineCapture recording = [&](const CaptureRequest& r, CaptureShape& shape) {
         requests.push_back(r);
-        return captureLines(r, shape);
+        return captureLines(port, r, shape);
     };
-    EXPECT_EQ(runCalibrationWith(handle, 0, CalibrationSettings{}, recording), 1);
+    EXPECT_EQ(runCalibrationWith(calibration, 0, CalibrationSettings{}, recording), 1);
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0].dark, 1);
     EXPECT_EQ(requests[1].dark, 0) << "stage 1 ended after one pass";

@@ -1,5 +1,5 @@
 #pragma once
-// A scripted scanner on an open pipe, the command set's state reset, and the
+// A scripted scanner on an open pipe, a command port on it (commandPortOn), and the
 // message boxes captured through the host's sink.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/scanner_state.h"
+#include "support/command_port_on.h"
 #include "kr4vspi/kr4v_host.h"
 #include "platform/device_port.h"
 #include "support/scripted_device.h"
@@ -29,7 +29,6 @@ struct ShownMessage {
 class CommandFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetScannerState();
         handle = platform::openPath((device.path() + "\\PIPE00").c_str(), false);
         ASSERT_NE(handle, platform::kInvalidHandle);
         kr4v_set_message_sink(&CommandFixture::capture, this);

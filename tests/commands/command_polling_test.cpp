@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_port_on.h"
 #include "command_fixture.h"
 #include "commands/command_set.h"
 #include "platform/clock.h"
@@ -65,7 +66,7 @@ TEST_F(CommandFixture, StartDataRepeatsUntilAcceptedWithoutMessages) {
     kr4v::testing::ScopedFakeClock clock;
     device.queueStatus(2, 2);
     int owner = 0;
-    EXPECT_EQ(startDataCommand(&owner, handle, 4), 1);
+    EXPECT_EQ(startDataCommand(commandPortOn(handle, 0, &owner)), 1);
     const auto frames = framesWritten();
     ASSERT_EQ(frames.size(), 3u);
     for (const auto& f : frames) EXPECT_EQ(f, frameOf({0x35, 1}));
@@ -79,7 +80,7 @@ TEST_F(CommandFixture, StartDataGivesUpOnAScannerThatKeepsRefusing) {
         return true;
     });
     const uint64_t start = platform::nowMs();
-    EXPECT_EQ(startDataCommand(nullptr, handle, 4), 0);
+    EXPECT_EQ(startDataCommand(commandPortOn(handle)), 0);
     const uint64_t waited = platform::nowMs() - start;
     EXPECT_GE(waited, kStartDataGiveUpMs);
     EXPECT_LT(waited, kStartDataGiveUpMs + 100);
@@ -89,7 +90,7 @@ TEST_F(CommandFixture, StartDataGivesUpOnAScannerThatKeepsRefusing) {
 TEST_F(CommandFixture, StartDataGivesUpWhenTheScannerIsGone) {
     kr4v::testing::ScopedFakeClock clock;
     device.failControlCode(kCommandWrite);
-    EXPECT_EQ(startDataCommand(nullptr, handle, 4), 0);
+    EXPECT_EQ(startDataCommand(commandPortOn(handle)), 0);
 }
 
 TEST_F(CommandFixture, StopBlockPausesThenSendsEightStopEntries) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numeric>
 
+#include "support/command_port_on.h"
 #include "command_fixture.h"
 #include "commands/firmware_download.h"
 #include "commands/firmware_file.h"
@@ -52,7 +53,7 @@ protected:
 
     int download(uint16_t bank, int32_t mode = 0) {
         const std::string path = firmwareImagePath();
-        return ProcessDownloadFirmware(nullptr, mode, handle, 4, path.c_str(), bank);
+        return ProcessDownloadFirmware(commandPortOn(handle, mode), path.c_str(), bank);
     }
 
     // The one firmware block the driver was given, with its code.
@@ -170,7 +171,7 @@ TEST_F(FirmwareFixture, InMemoryRecordNamesItsBank) {
     const auto image = imageOf(100);
     std::vector<uint8_t> record{2, 0, 100, 0};
     record.insert(record.end(), image.begin(), image.end());
-    ASSERT_EQ(ProcessDownloadFirmware(nullptr, 0, handle, 4, record.data(), 3), 1);
+    ASSERT_EQ(ProcessDownloadFirmware(commandPortOn(handle), record.data(), 3), 1);
     const auto [code, block] = blockSent();
     EXPECT_EQ(code, kBank2Block);
     ASSERT_EQ(block.size(), 4096u);
@@ -181,7 +182,7 @@ TEST_F(FirmwareFixture, InMemoryRecordNamesItsBank) {
 TEST_F(FirmwareFixture, InMemoryRecordLongerThanTheBufferIsRefused) {
     std::vector<uint8_t> record{0, 0, 0x01, 0x40};  // 16385 bytes claimed
     record.resize(4 + 16385, 0x5A);
-    EXPECT_EQ(ProcessDownloadFirmware(nullptr, 0, handle, 4, record.data(), 3), 0);
+    EXPECT_EQ(ProcessDownloadFirmware(commandPortOn(handle), record.data(), 3), 0);
     EXPECT_TRUE(device.controlCalls().empty());
 }
 

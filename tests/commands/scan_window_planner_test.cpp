@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "commands/command_fields.h"
+#include "commands/line_order.h"
 #include "commands/line_order.h"
 #include "commands/scan_window_planner.h"
 
@@ -36,7 +36,7 @@ Plan plan(const Window& w) {
     Plan p;
     p.table = std::make_unique<std::array<uint16_t, kLineOrderEntries>>();
     p.table->fill(0xFFFF);
-    p.result = planScanWindow(nullptr, 0, -1, 4, w.arrangement, w.shift, w.layout, w.xBase, w.yBase,
+    p.result = planScanWindow(w.arrangement, w.shift, w.layout, w.xBase, w.yBase,
                               w.xRes, w.yRes, w.width, w.height, &p.sensorPixels, &p.linesToMove,
                               &p.outputPixels, &p.outputLines, p.table->data());
     return p;

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "support/command_port_on.h"
 #include "command_fixture.h"
 #include "commands/scan_window_request.h"
 
@@ -26,12 +27,13 @@ uint16_t word(const Request& r, std::size_t at) { return static_cast<uint16_t>(r
 TEST_F(CommandFixture, ScanFormAsStartScanSendsIt) {
     // 300 dpi grey, 8 bits, one channel, 2560 output pixels; StartScan's
     // option values, with the scan option, resolution bit and adapter set.
-    ASSERT_EQ(setScanWindow(nullptr, 0, handle, 4, /*startPixel*/ 0x0102, /*startLine*/ 0x0304,
-                            /*sensor*/ 5120, /*move*/ 0x0506, /*xRes*/ 300, /*outPixels*/ 2560,
-                            /*outLines*/ 0x0708, /*layout*/ 2, /*bits*/ 8, 0, 0, 0, /*scanOption*/ 1,
-                            /*kind*/ 4, 1, 0, 0, 1, 0, /*resolutionMode*/ 1, 0, /*adapter*/ 1, 0, 0,
-                            /*yRes*/ 600, 16, 0, 600, 600, 0),
-              1);
+    const ScanWindowArgs args{.startPixel = 0x0102, .startLine = 0x0304, .sensorPixels = 5120,
+                              .linesToMove = 0x0506, .xResolution = 300, .outputPixels = 2560,
+                              .outputLines = 0x0708, .channelLayout = 2, .sampleBits = 8,
+                              .scanOption = 1, .kindField = 4, .windowBit6 = 1, .controlBit1 = 1,
+                              .resolutionModeBit = 1, .lampFlag = 1, .yResolution = 600,
+                              .trailingWord = 16, .unusedWord = 600, .yBase = 600};
+    ASSERT_EQ(setScanWindow(commandPortOn(handle), args), 1);
     const std::vector<uint8_t> expected = frameOf({
         0x20, 1,
         0x04, 0x03,  // start line
@@ -53,9 +55,10 @@ TEST_F(CommandFixture, ScanFormAsStartScanSendsIt) {
 }
 
 TEST_F(CommandFixture, CalibrationFormTriplesTheLineCountForThreePlanes) {
-    ASSERT_EQ(setCalibrationWindow(nullptr, 0, handle, 4, 0, 0, 2560, 10, 600, 2560, 10, 4, 8, 0, 0,
-                                   0, 0, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 600, 0),
-              1);
+    const ScanWindowArgs args{.sensorPixels = 2560, .linesToMove = 10, .xResolution = 600,
+                              .outputPixels = 2560, .outputLines = 10, .channelLayout = 4,
+                              .sampleBits = 8, .kindField = 4, .windowBit6 = 1, .yResolution = 600};
+    ASSERT_EQ(setCalibrationWindow(commandPortOn(handle), args), 1);
     const auto frame = onlyFrame();
     Request r{};
     std::copy_n(frame.begin(), r.size(), r.begin());

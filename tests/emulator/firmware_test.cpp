@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/command_port_on.h"
 #include "commands/firmware_download.h"
 #include "commands/firmware_file.h"
 #include "emulator/firmware_image.h"
@@ -17,6 +18,7 @@ namespace kr4v::virt {
 namespace {
 
 using testing::WireClient;
+using kr4v::testing::commandPortOn;
 
 std::vector<uint8_t> generatedImage() {
     std::ifstream file(std::string(KR4V_BUILD_SYSTEM_FOLDER) + "/system32/drivers/du4raz.aro", std::ios::binary);
@@ -91,7 +93,7 @@ TEST(FirmwareTest, DriverDownloadOfTheGeneratedFileStartsTheFirmware) {
     AttachedScanner scanner;
     WireClient client(scanner.id());
     const std::string path = firmwareImagePath();
-    EXPECT_EQ(ProcessDownloadFirmware(nullptr, 0, client.handle(), 4, path.c_str(), 1), 1);
+    EXPECT_EQ(ProcessDownloadFirmware(commandPortOn(client.handle()), path.c_str(), 1), 1);
     EXPECT_TRUE(scanner->hasFirmware());
     EXPECT_EQ(scanner->snapshot().firmwareSize, firmware::kImageBytes);
     kr4v_set_system_folder(nullptr);

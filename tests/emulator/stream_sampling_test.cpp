@@ -2,7 +2,7 @@
 // lines it takes are those the driver's window planner counts on.
 #include <gtest/gtest.h>
 
-#include "commands/command_fields.h"
+#include "commands/line_order.h"
 #include "commands/scan_window_planner.h"
 #include "emulator/line_sampling.h"
 
@@ -23,7 +23,7 @@ TEST(StreamSamplingTest, SensorPixelsSpannedMatchThePlannerForEveryResolution) {
     for (uint16_t resolution : {50, 75, 150, 300, 600, 433}) {
         for (uint16_t width : {64, 1000, 5100}) {
             uint16_t sensorPixels = 0, lines = 0, outputPixels = 0, outputLines = 0;
-            ASSERT_EQ(planScanWindow(nullptr, 0, platform::kInvalidHandle, 4, 5, 0, 4, 600, 600, resolution, resolution,
+            ASSERT_EQ(planScanWindow(5, 0, 4, 600, 600, resolution, resolution,
                                      width, 1, &sensorPixels, &lines, &outputPixels, &outputLines, table.data()),
                       1);
             const std::vector<uint16_t> pixels = horizontalSamplePixels(0, resolution, outputPixels);
@@ -47,7 +47,7 @@ TEST(StreamSamplingTest, VerticalLinesFollowThePlannersRows) {
     std::vector<uint16_t> table(kLineOrderEntries);
     for (uint16_t resolution : {50, 75, 150, 300, 433}) {
         uint16_t sensorPixels = 0, lines = 0, outputPixels = 0, outputLines = 0;
-        planScanWindow(nullptr, 0, platform::kInvalidHandle, 4, 5, 0, 2, 600, 600, resolution, resolution, 64, 1000,
+        planScanWindow(5, 0, 2, 600, 600, resolution, resolution, 64, 1000,
                        &sensorPixels, &lines, &outputPixels, &outputLines, table.data());
         VerticalSampler sampler(resolution, 600);
         uint32_t inside = 0;

@@ -1,6 +1,6 @@
 #include "emulator/stream_window.h"
 
-#include "commands/command_fields.h"
+#include "commands/line_order.h"
 #include "commands/scan_window_planner.h"
 
 namespace kr4v::virt::testing {
@@ -15,7 +15,7 @@ PlannedWindow planWindow(const WindowSettings& settings) {
     planned.layout = settings.layout;
     std::vector<uint16_t> table(kLineOrderEntries, 0);
     uint16_t linesToMove = 0;
-    planScanWindow(nullptr, 0, platform::kInvalidHandle, 4, settings.arrangement, 0, settings.layout, 600, settings.yBase,
+    planScanWindow(settings.arrangement, 0, settings.layout, 600, settings.yBase,
                    settings.xResolution, settings.yResolution, settings.width, settings.height, &planned.sensorPixels, &linesToMove,
                    &planned.outputPixels, &planned.outputLines, table.data());
     planned.lineOrder.assign(table.begin(), table.begin() + planned.planeLines());

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_fields.h"
+#include "commands/line_order.h"
 #include "commands/line_order.h"
 #include "imaging/color24_converter.h"
 #include "imaging/color48_converter.h"
