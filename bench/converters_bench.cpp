@@ -18,8 +18,8 @@ namespace kr4v::bench {
 namespace {
 
 // Raw lines with every sample value in use.
-void fillRawLines() {
-    uint8_t* store = scannerState.lineStore.get();
+void fillRawLines(ScanSession& s) {
+    uint8_t* store = s.lineStore.get();
     for (uint32_t i = 0; i < kLineStoreBytes; ++i) store[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
 }
 
@@ -35,10 +35,10 @@ std::vector<uint16_t> gammaFor(uint16_t mode) {
 }
 
 void convertRows(benchmark::State& state, uint16_t mode, RowConverter convert, bool withGamma) {
-    prepareScanState(mode, kRowPixels, 60000);
-    fillRawLines();
+    const auto scan = prepareScanState(mode, kRowPixels, 60000);
+    ScanSession& s = **scan;
+    fillRawLines(s);
     const std::vector<uint16_t> gamma = gammaFor(mode);
-    ScannerState& s = scannerState;
     s.gammaTable = withGamma ? gamma.data() : nullptr;
     std::vector<uint8_t> row(s.rowBytes);
     for (auto _ : state) {
@@ -48,12 +48,11 @@ void convertRows(benchmark::State& state, uint16_t mode, RowConverter convert, b
             setSlotState(s.slotFreeGreen[0], kSlotHoldsLine);
             setSlotState(s.slotFreeBlue[0], kSlotHoldsLine);
         }
-        benchmark::DoNotOptimize(convert(row.data()));
+        benchmark::DoNotOptimize(convert(s, row.data()));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kRowPixels});
     state.SetBytesProcessed(state.iterations() * int64_t{s.rowBytes});
-    resetScannerState();
 }
 
 // The copy a converter is compared with: the same output bytes per row.

@@ -57,18 +57,20 @@ private:
 
 // Plans and programs a 600-dpi window of kScanRows rows and starts it, as
 // StartScan does; the reader then sends the start-data request.
-bool startWindow(platform::Handle handle) {
-    ScannerState& s = scannerState;
-    if (!planScanWindow(5, 0, s.channelLayout, 600,
-                        600, 600, 600, kRowPixels, kScanRows, &s.sensorPixels, &s.linesToMove,
-                        &s.rawLinePixels, &s.rawLineCount, s.lineOrder.data())) {
+bool startWindow(ScanSession& s, platform::Handle handle) {
+    const uint16_t channelLayout = isColourMode(s.scanMode) ? 4 : 2;
+    uint16_t sensorPixels = 0;
+    uint16_t linesToMove = 0;
+    if (!planScanWindow(5, 0, channelLayout, 600, 600, 600, 600, kRowPixels, kScanRows,
+                        &sensorPixels, &linesToMove, &s.rawLinePixels, &s.rawLineCount,
+                        s.lineOrder.data())) {
         return false;
     }
-    const ScanWindowArgs args{.startLine = kGlassLine, .sensorPixels = s.sensorPixels,
-                              .linesToMove = s.linesToMove, .xResolution = 600,
+    const ScanWindowArgs args{.startLine = kGlassLine, .sensorPixels = sensorPixels,
+                              .linesToMove = linesToMove, .xResolution = 600,
                               .outputPixels = s.rawLinePixels,
                               .outputLines = static_cast<uint16_t>(s.rawLineCount + 4),
-                              .channelLayout = s.channelLayout, .sampleBits = s.sampleBits,
+                              .channelLayout = channelLayout, .sampleBits = s.sampleBits,
                               .kindField = kScannerKind, .windowBit6 = 1, .controlBit1 = 1,
                               .yResolution = 600, .trailingWord = 16, .unusedWord = 600,
                               .yBase = 600};
@@ -77,33 +79,32 @@ bool startWindow(platform::Handle handle) {
 }
 
 // Every slot free, no stop, no failure, no row converted, a reader on its way.
-void rearmScan() {
-    ScannerState& s = scannerState;
-    freeAllSlots();
+void rearmScan(ScanSession& s) {
+    freeAllSlots(s);
     s.stopRequested = 0;
     s.scanFailed = 0;
     s.rowsConverted = 0;
-    markReaderStarting();
+    s.readerActive = 1;
 }
 
 void scanRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
     PatternScanner scanner;
-    prepareScanState(mode, kRowPixels, kScanRows);
-    ScannerState& s = scannerState;
+    const auto scan = prepareScanState(mode, kRowPixels, kScanRows);
+    ScanSession& s = **scan;
     s.controlHandle = scanner.handle();
     s.deviceKind = kScannerKind;
     std::vector<uint8_t> row(s.rowBytes);
     const ReaderProc reader = isColourMode(mode) ? colorReader : monoReader;
     for (auto _ : state) {
         state.PauseTiming();
-        rearmScan();
-        if (!startWindow(scanner.handle())) {
+        rearmScan(s);
+        if (!startWindow(s, scanner.handle())) {
             state.SkipWithError("the virtual scanner refused the scan");
             break;
         }
         state.ResumeTiming();
-        std::thread readerThread(reader);
-        for (uint32_t r = 0; r < kScanRows; ++r) convert(row.data());
+        std::thread readerThread(reader, std::ref(s));
+        for (uint32_t r = 0; r < kScanRows; ++r) convert(s, row.data());
         readerThread.join();
         state.PauseTiming();
         if (s.scanFailed.load() != 0 || s.rowsConverted != kScanRows) {
@@ -115,7 +116,6 @@ void scanRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kScanRows});
     state.SetBytesProcessed(state.iterations() * int64_t{kScanRows} * s.rowBytes);
-    resetScannerState();
 }
 
 void BM_ScanGray8(benchmark::State& state) { scanRows(state, 1, grayConverter); }

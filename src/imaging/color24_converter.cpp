@@ -2,7 +2,6 @@
 
 #include "imaging/converter_frame.h"
 #include "imaging/nibble_blend.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -16,8 +15,7 @@ struct ColourLines {
     const uint8_t* blue;
 };
 
-void convertColor24(const ColourLines& in, uint8_t* row, uint32_t pixels) {
-    const ScannerState& s = scannerState;
+void convertColor24(const ScanSession& s, const ColourLines& in, uint8_t* row, uint32_t pixels) {
     const uint32_t posR = static_cast<uint32_t>(s.channelPosRed);
     const uint32_t posG = static_cast<uint32_t>(s.channelPosGreen);
     const uint32_t posB = static_cast<uint32_t>(s.channelPosBlue);
@@ -41,16 +39,15 @@ void convertColor24(const ColourLines& in, uint8_t* row, uint32_t pixels) {
 
 }  // namespace
 
-int32_t color24Converter(uint8_t* row) {
-    const ScannerState& s = scannerState;
+int32_t color24Converter(ScanSession& s, uint8_t* row) {
     const uint32_t pixels = s.rowBytes / 3;
-    if (!rowFitsLine(pixels, true)) return 0;
-    const RowClaim claim = claimRow(RowRings::Colour);
+    if (!rowFitsLine(s, pixels, true)) return 0;
+    const RowClaim claim = claimRow(s, RowRings::Colour);
     if (!claim.convert) return claim.result;
     const ColourLines lines{s.planeSlotsRed[claim.slot], s.planeSlotsGreen[claim.slot],
                             s.planeSlotsBlue[claim.slot]};
-    convertColor24(lines, row, pixels);
-    releaseRow(RowRings::Colour, claim.slot);
+    convertColor24(s, lines, row, pixels);
+    releaseRow(s, RowRings::Colour, claim.slot);
     return 1;
 }
 

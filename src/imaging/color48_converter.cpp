@@ -2,7 +2,6 @@
 
 #include "imaging/converter_frame.h"
 #include "imaging/reference_correction.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -26,41 +25,39 @@ void convertChannel(const Channel16& c, uint32_t i, uint8_t* pixel) {
     storeSample16(pixel + c.position, o);
 }
 
-Channel16 channel(const uint8_t* line, const std::unique_ptr<uint16_t[]>& white,
+Channel16 channel(const uint16_t* gamma, const uint8_t* line,
+                  const std::unique_ptr<uint16_t[]>& white,
                   const std::unique_ptr<uint16_t[]>& black, uint32_t section, int32_t position) {
-    const uint16_t* gamma = scannerState.gammaTable;
     return Channel16{line, white.get(), black.get(),
                      gamma != nullptr ? gamma + section * kGammaSection16 : nullptr,
                      2 * static_cast<uint32_t>(position)};
 }
 
-bool referencesPresent() {
-    const ScannerState& s = scannerState;
+bool referencesPresent(const ScanSession& s) {
     return s.whiteRefRed && s.blackRefRed && s.whiteRefGreen && s.blackRefGreen &&
            s.whiteRefBlue && s.blackRefBlue;
 }
 
 }  // namespace
 
-int32_t color48Converter(uint8_t* row) {
-    const ScannerState& s = scannerState;
+int32_t color48Converter(ScanSession& s, uint8_t* row) {
     const uint32_t pixels = s.rowBytes / 6;
-    if (!rowFitsLine(pixels, false) || !referencesPresent()) return 0;
-    const RowClaim claim = claimRow(RowRings::Colour);
+    if (!rowFitsLine(s, pixels, false) || !referencesPresent(s)) return 0;
+    const RowClaim claim = claimRow(s, RowRings::Colour);
     if (!claim.convert) return claim.result;
     const uint32_t k = claim.slot;
-    const Channel16 red = channel(s.planeSlotsRed[k], s.whiteRefRed, s.blackRefRed, 0, s.channelPosRed);
+    const Channel16 red = channel(s.gammaTable, s.planeSlotsRed[k], s.whiteRefRed, s.blackRefRed, 0, s.channelPosRed);
     const Channel16 green =
-        channel(s.planeSlotsGreen[k], s.whiteRefGreen, s.blackRefGreen, 1, s.channelPosGreen);
+        channel(s.gammaTable, s.planeSlotsGreen[k], s.whiteRefGreen, s.blackRefGreen, 1, s.channelPosGreen);
     const Channel16 blue =
-        channel(s.planeSlotsBlue[k], s.whiteRefBlue, s.blackRefBlue, 2, s.channelPosBlue);
+        channel(s.gammaTable, s.planeSlotsBlue[k], s.whiteRefBlue, s.blackRefBlue, 2, s.channelPosBlue);
     for (uint32_t i = 0; i < pixels; ++i) {
         uint8_t* pixel = row + 6 * i;
         convertChannel(red, i, pixel);
         convertChannel(green, i, pixel);
         convertChannel(blue, i, pixel);
     }
-    releaseRow(RowRings::Colour, k);
+    releaseRow(s, RowRings::Colour, k);
     return 1;
 }
 

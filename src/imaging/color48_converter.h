@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "imaging/scan_session.h"
+
 namespace kr4v {
 
 // Converts the next row from the red, green and blue rings into rowBytes
@@ -11,6 +13,6 @@ namespace kr4v {
 // samples low byte first at channelPosRed/Green/Blue of each pixel. Returns
 // 1 when the row was written or the scan was stopped, 0 when the scan failed
 // or has no such row.
-int32_t color48Converter(uint8_t* row);
+int32_t color48Converter(ScanSession& session, uint8_t* row);
 
 }  // namespace kr4v

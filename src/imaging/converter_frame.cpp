@@ -1,12 +1,10 @@
 #include "imaging/converter_frame.h"
 
 #include "imaging/line_slots.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
-RowClaim claimRow(RowRings rings) {
-    ScannerState& s = scannerState;
+RowClaim claimRow(ScanSession& s, RowRings rings) {
     RowClaim claim;
     if (s.scanFailed.load(std::memory_order_acquire) != 0) return claim;
     // The reader delivers no more than outputLines rows worth asking for; a
@@ -15,8 +13,8 @@ RowClaim claimRow(RowRings rings) {
     claim.slot = slotOfRow(s.rowsConverted);
     const SlotWait outcome =
         rings == RowRings::Single
-            ? waitForSlots({&s.slotFreeRed[claim.slot]}, kSlotFree, true)
-            : waitForSlots({&s.slotFreeRed[claim.slot], &s.slotFreeGreen[claim.slot],
+            ? waitForSlots(s, {&s.slotFreeRed[claim.slot]}, kSlotFree, true)
+            : waitForSlots(s, {&s.slotFreeRed[claim.slot], &s.slotFreeGreen[claim.slot],
                             &s.slotFreeBlue[claim.slot]},
                            kSlotFree, true);
     claim.convert = outcome == SlotWait::Ready;
@@ -24,8 +22,7 @@ RowClaim claimRow(RowRings rings) {
     return claim;
 }
 
-void releaseRow(RowRings rings, uint32_t slot) {
-    ScannerState& s = scannerState;
+void releaseRow(ScanSession& s, RowRings rings, uint32_t slot) {
     setSlotState(s.slotFreeRed[slot], kSlotFree);
     if (rings == RowRings::Colour) {
         setSlotState(s.slotFreeGreen[slot], kSlotFree);
@@ -34,9 +31,8 @@ void releaseRow(RowRings rings, uint32_t slot) {
     s.rowsConverted = static_cast<uint16_t>(s.rowsConverted + 1);
 }
 
-bool rowFitsLine(uint32_t pixels, bool usesMaps) {
-    const ScannerState& s = scannerState;
-    if (usesMaps && s.pixelMapsAllocated == 0) return false;
+bool rowFitsLine(const ScanSession& s, uint32_t pixels, bool usesMaps) {
+    if (usesMaps && (!s.pixelMapRed || !s.pixelMapGreen || !s.pixelMapBlue)) return false;
     return pixels <= kMapPixels && pixels <= s.rawLinePixels && s.lineStore != nullptr;
 }
 

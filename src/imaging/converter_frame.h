@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "imaging/scan_session.h"
+
 namespace kr4v {
 
 enum class RowRings {
@@ -21,14 +23,14 @@ struct RowClaim {
 // Claims the next row (rowsConverted). Without a row to convert the result is
 // 1 after a stop request and 0 after a failure, for a row beyond
 // outputLines, or when the reader ended without delivering the row.
-RowClaim claimRow(RowRings rings);
+RowClaim claimRow(ScanSession& session, RowRings rings);
 
 // Frees the row's slots for the reader and counts the row.
-void releaseRow(RowRings rings, uint32_t slot);
+void releaseRow(ScanSession& session, RowRings rings, uint32_t slot);
 
 // Checks the buffers and geometry a converter is about to use: `pixels`
 // source samples must fit the per-pixel maps and the raw line, and the maps
 // must exist when the converter shades through them.
-bool rowFitsLine(uint32_t pixels, bool usesMaps);
+bool rowFitsLine(const ScanSession& session, uint32_t pixels, bool usesMaps);
 
 }  // namespace kr4v

@@ -3,14 +3,12 @@
 #include "imaging/converter_frame.h"
 #include "imaging/dither_noise.h"
 #include "imaging/reference_correction.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
 namespace {
 
-void convertGray8(const uint8_t* line, uint8_t* row, uint32_t pixels) {
-    const ScannerState& s = scannerState;
+void convertGray8(const ScanSession& s, const uint8_t* line, uint8_t* row, uint32_t pixels) {
     const uint16_t* gamma = s.gammaTable;
     if (gamma == nullptr) {
         for (uint32_t i = 0; i < pixels; ++i) row[i] = s.pixelMapGreen[i][line[i]];
@@ -23,8 +21,7 @@ void convertGray8(const uint8_t* line, uint8_t* row, uint32_t pixels) {
     }
 }
 
-void convertGray16(const uint8_t* line, uint8_t* row, uint32_t pixels) {
-    const ScannerState& s = scannerState;
+void convertGray16(const ScanSession& s, const uint8_t* line, uint8_t* row, uint32_t pixels) {
     const uint16_t* gamma = s.gammaTable;
     const uint16_t* white = s.whiteRefGreen.get();
     const uint16_t* black = s.blackRefGreen.get();
@@ -37,22 +34,21 @@ void convertGray16(const uint8_t* line, uint8_t* row, uint32_t pixels) {
 
 }  // namespace
 
-int32_t grayConverter(uint8_t* row) {
-    const ScannerState& s = scannerState;
+int32_t grayConverter(ScanSession& s, uint8_t* row) {
     const bool wide = s.sampleBits == 16;
     const uint32_t pixels = wide ? s.rowBytes / 2 : s.rowBytes;
-    if (!rowFitsLine(pixels, !wide)) return 0;
+    if (!rowFitsLine(s, pixels, !wide)) return 0;
     if (wide && (!s.whiteRefGreen || !s.blackRefGreen)) return 0;
-    const RowClaim claim = claimRow(RowRings::Single);
+    const RowClaim claim = claimRow(s, RowRings::Single);
     if (!claim.convert) return claim.result;
     const uint32_t lineBytes = wide ? 2u * s.rawLinePixels : s.rawLinePixels;
     const uint8_t* line = s.lineStore.get() + claim.slot * lineBytes;
     if (wide) {
-        convertGray16(line, row, pixels);
+        convertGray16(s, line, row, pixels);
     } else {
-        convertGray8(line, row, pixels);
+        convertGray8(s, line, row, pixels);
     }
-    releaseRow(RowRings::Single, claim.slot);
+    releaseRow(s, RowRings::Single, claim.slot);
     return 1;
 }
 

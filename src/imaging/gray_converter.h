@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "imaging/scan_session.h"
+
 namespace kr4v {
 
 // Converts the next row of green samples into rowBytes bytes at `row`.
@@ -12,6 +14,6 @@ namespace kr4v {
 // white and black references, then gamma section 0; written low byte first.
 // Returns 1 when the row was written or the scan was stopped, 0 when the
 // scan failed or has no such row.
-int32_t grayConverter(uint8_t* row);
+int32_t grayConverter(ScanSession& session, uint8_t* row);
 
 }  // namespace kr4v

@@ -1,14 +1,12 @@
 #include "imaging/line_art_converter.h"
 
 #include "imaging/converter_frame.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
 namespace {
 
-void packLineArt(const uint8_t* line, uint8_t* row, uint32_t pixels) {
-    const ScannerState& s = scannerState;
+void packLineArt(const ScanSession& s, const uint8_t* line, uint8_t* row, uint32_t pixels) {
     const uint32_t threshold = s.lineArtThreshold;
     uint32_t bits = 0;
     for (uint32_t i = 0; i < pixels; ++i) {
@@ -23,14 +21,13 @@ void packLineArt(const uint8_t* line, uint8_t* row, uint32_t pixels) {
 
 }  // namespace
 
-int32_t lineArtConverter(uint8_t* row) {
-    const ScannerState& s = scannerState;
+int32_t lineArtConverter(ScanSession& s, uint8_t* row) {
     const uint32_t pixels = s.outputPixels;
-    if (!rowFitsLine(pixels, true)) return 0;
-    const RowClaim claim = claimRow(RowRings::Single);
+    if (!rowFitsLine(s, pixels, true)) return 0;
+    const RowClaim claim = claimRow(s, RowRings::Single);
     if (!claim.convert) return claim.result;
-    packLineArt(s.lineStore.get() + claim.slot * s.rawLinePixels, row, pixels);
-    releaseRow(RowRings::Single, claim.slot);
+    packLineArt(s, s.lineStore.get() + claim.slot * s.rawLinePixels, row, pixels);
+    releaseRow(s, RowRings::Single, claim.slot);
     return 1;
 }
 

@@ -1,7 +1,6 @@
 #include "imaging/line_slots.h"
 
 #include "imaging/slot_wait.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -17,9 +16,8 @@ const std::atomic<int32_t>* firstHolding(std::initializer_list<const std::atomic
 }
 
 template <typename Fn>
-void forEachSlotState(Fn fn) {
-    for (auto* ring : {&scannerState.slotFreeRed, &scannerState.slotFreeGreen,
-                       &scannerState.slotFreeBlue}) {
+void forEachSlotState(ScanSession& s, Fn fn) {
+    for (auto* ring : {&s.slotFreeRed, &s.slotFreeGreen, &s.slotFreeBlue}) {
         for (std::atomic<int32_t>& state : *ring) fn(state);
     }
 }
@@ -28,17 +26,17 @@ void forEachSlotState(Fn fn) {
 
 void setSlotState(std::atomic<int32_t>& state, int32_t value) { publishWord(state, value); }
 
-void freeAllSlots() {
-    forEachSlotState([](std::atomic<int32_t>& state) { state.store(kSlotFree, std::memory_order_release); });
+void freeAllSlots(ScanSession& session) {
+    forEachSlotState(session, [](std::atomic<int32_t>& state) { state.store(kSlotFree, std::memory_order_release); });
 }
 
-void wakeAllSlotWaiters() {
-    forEachSlotState([](std::atomic<int32_t>& state) { wakeWaiters(state); });
+void wakeAllSlotWaiters(ScanSession& session) {
+    forEachSlotState(session, [](std::atomic<int32_t>& state) { wakeWaiters(state); });
 }
 
-SlotWait waitForSlots(std::initializer_list<const std::atomic<int32_t>*> states,
-                      int32_t whileValue, bool needReader) {
-    const ScannerState& s = scannerState;
+SlotWait waitForSlots(const ScanSession& s,
+                      std::initializer_list<const std::atomic<int32_t>*> states, int32_t whileValue,
+                      bool needReader) {
     while (const std::atomic<int32_t>* pending = firstHolding(states, whileValue)) {
         waitWhileEquals(*pending, whileValue, kSlotWaitMs);
         if (s.stopRequested.load(std::memory_order_acquire) == 1) return SlotWait::Stopped;

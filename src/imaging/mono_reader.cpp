@@ -2,7 +2,6 @@
 
 #include "imaging/line_slots.h"
 #include "imaging/reader_session.h"
-#include "interface/scanner_state.h"
 
 namespace kr4v {
 
@@ -10,21 +9,20 @@ namespace {
 
 // The single-channel ring must hold 200 lines and every line must fit one
 // chunk of the read ring.
-bool monoLineFits(uint32_t lineBytes, uint32_t chunkBytes) {
+bool monoLineFits(const ScanSession& s, uint32_t lineBytes, uint32_t chunkBytes) {
     return lineBytes != 0 && lineBytes <= chunkBytes &&
-           lineBytes * kSlotsPerColour <= kLineStoreBytes && scannerState.lineStore != nullptr;
+           lineBytes * kSlotsPerColour <= kLineStoreBytes && s.lineStore != nullptr;
 }
 
 }  // namespace
 
-int32_t runMonoReader() {
-    ScannerState& s = scannerState;
-    ReaderSession session;
+int32_t runMonoReader(ScanSession& s) {
+    ReaderSession session(s);
     const bool wide = s.sampleBits == 16;
     if (wide && s.wideSamples != 1) s.wideSamples = 1;
     const uint32_t lineBytes = (wide ? 2u : 1u) * s.rawLinePixels;
     const uint32_t chunkBytes = wide ? kMonoChunk16 : lineBytes;
-    if (!monoLineFits(lineBytes, chunkBytes)) {
+    if (!monoLineFits(s, lineBytes, chunkBytes)) {
         session.refuseGeometry();
         return kReaderDone;
     }
@@ -33,7 +31,7 @@ int32_t runMonoReader() {
     for (uint32_t r = 0; r < lines; ++r) {
         if (s.stopRequested.load(std::memory_order_acquire) == 1) return kReaderDone;
         std::atomic<int32_t>& state = s.slotFreeRed[slotOfRow(r)];
-        switch (waitForSlots({&state}, kSlotHoldsLine, false)) {
+        switch (waitForSlots(s, {&state}, kSlotHoldsLine, false)) {
             case SlotWait::Stopped: return kReaderDone;
             case SlotWait::Failed: return kReaderSawFailure;
             default: break;
@@ -45,6 +43,6 @@ int32_t runMonoReader() {
     return kReaderDone;
 }
 
-void monoReader() { runMonoReader(); }
+void monoReader(ScanSession& session) { runMonoReader(session); }
 
 }  // namespace kr4v

@@ -6,14 +6,16 @@
 
 #include <cstdint>
 
+#include "imaging/scan_session.h"
+
 namespace kr4v {
 
 // The thread procedure stored in readerProc.
-void monoReader();
+void monoReader(ScanSession& session);
 
 // The reader's body. Returns kReaderDone after the last line, a stop
 // request, a ring that cannot be opened or a refused geometry, and
 // kReaderSawFailure when the scan failed while it read or waited.
-int32_t runMonoReader();
+int32_t runMonoReader(ScanSession& session);
 
 }  // namespace kr4v

@@ -1,54 +1,48 @@
 #include "imaging/reader_session.h"
 
+#include "commands/command_port.h"
 #include "commands/start_data_command.h"
 #include "imaging/line_slots.h"
 #include "imaging/slot_wait.h"
-#include "interface/scanner_state.h"
 #include "platform/clock.h"
 #include "transport/direct_read.h"
 #include "transport/read_ring.h"
 
 namespace kr4v {
 
-namespace {
-
-void markFailed() {
-    publishWord(scannerState.scanFailed, 1);
-}
-
-}  // namespace
-
-ReaderSession::ReaderSession() {
-    ScannerState& s = scannerState;
-    s.readerActive.store(1, std::memory_order_release);
-    CommandPort port{s.controlHandle, s.deviceKind, nullptr, kMessagesOff, {}, {}};
-    s.lastResult.store(startDataCommand(port), std::memory_order_relaxed);
+ReaderSession::ReaderSession(ScanSession& session) : session_(session) {
+    session_.readerActive.store(1, std::memory_order_release);
+    CommandPort port{session_.controlHandle, session_.deviceKind, nullptr, kMessagesOff, {}, {}};
+    session_.lastResult.store(startDataCommand(port), std::memory_order_relaxed);
 }
 
 ReaderSession::~ReaderSession() {
-    if (ringOpen_) closeReadRing(scannerState.readRing);
+    if (ringOpen_) closeReadRing(session_.readRing);
     // Every slot state the reader will ever publish is stored by now; a
     // converter that reads 0 here and then finds its slot still free knows
     // the row will never come.
-    publishWord(scannerState.readerActive, 0);
-    wakeAllSlotWaiters();
+    publishWord(session_.readerActive, 0);
+    wakeAllSlotWaiters(session_);
 }
 
+void ReaderSession::markFailed() { publishWord(session_.scanFailed, 1); }
+
 bool ReaderSession::openStream(uint32_t totalBytes, uint32_t chunkBytes) {
-    const int32_t opened =
-        openReadRing(scannerState.readRing, totalBytes, chunkBytes, kRingBuffers, kSampleFormatBytes, 0);
-    scannerState.lastResult.store(opened, std::memory_order_relaxed);
+    const int32_t opened = openReadRing(session_.readRing, totalBytes, chunkBytes, kRingBuffers,
+                                        kSampleFormatBytes, 0);
+    session_.lastResult.store(opened, std::memory_order_relaxed);
     ringOpen_ = opened != 0;
     if (!ringOpen_) markFailed();
     return ringOpen_;
 }
 
 bool ReaderSession::readLine(uint8_t* destination, uint32_t lineBytes) {
-    ScannerState& s = scannerState;
+    ScanSession& s = session_;
     uint32_t delivered = 0;
     int32_t result = 0;
     if (s.directReadMode != 0) {
-        result = readDirect(s.controlHandle, destination, lineBytes, &delivered, s.readRing.readTimeoutMs);
+        result = readDirect(s.controlHandle, destination, lineBytes, &delivered,
+                            s.readRing.readTimeoutMs);
         if (s.directReadPace > 0) platform::sleepMs(kDirectReadPauseMs);
     } else {
         // A call that needs no fetch copies bytes already received: success.

@@ -1,10 +1,13 @@
 #pragma once
-// ReaderSession: what the two reader procedures share for one scan: the
-// start-data request, the read ring opened for the scan's stream, reading
-// one raw line and judging it, and the end of the reader (ring closed, slot
-// waiters woken, readerActive cleared) on every way out.
+// ReaderSession: what the two reader procedures share for one run over a
+// scan session: the start-data request, the session's read ring opened for
+// the scan's stream, reading one raw line and judging it, and the end of the
+// reader (ring closed, slot waiters woken, readerActive cleared) on every way
+// out.
 
 #include <cstdint>
+
+#include "imaging/scan_session.h"
 
 namespace kr4v {
 
@@ -24,7 +27,7 @@ class ReaderSession {
 public:
     // Marks the reader active and sends the start-data request (its result
     // goes into lastResult).
-    ReaderSession();
+    explicit ReaderSession(ScanSession& session);
     // Closes the ring if it was opened, then marks the reader ended and
     // wakes every converter waiting on a slot.
     ~ReaderSession();
@@ -47,6 +50,9 @@ public:
     bool refuseGeometry();
 
 private:
+    void markFailed();
+
+    ScanSession& session_;
     bool ringOpen_ = false;
 };
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "interface/scanner_state.h"
 #include "kr4vspi/kr4vspi.h"
 #include "calibration/profile_reader.h"
 #include "calibration/settings_file.h"
@@ -31,7 +30,7 @@ std::unique_ptr<uint16_t[]> buildGammaTable(uint32_t entries, uint32_t outMax, i
     return table;
 }
 
-int32_t buildDefaultGamma(uint16_t scanMode) {
+int32_t buildDefaultGamma(ScanParameterFields& s, uint16_t scanMode) {
     uint32_t entries = 0;
     uint32_t outMax = 0;
     switch (scanMode) {
@@ -49,9 +48,9 @@ int32_t buildDefaultGamma(uint16_t scanMode) {
     }
     auto table = buildGammaTable(entries, outMax, readGammaDefault());
     if (!table) return 0;
-    scannerState.gammaStorage = std::move(table);
-    scannerState.gammaTable = scannerState.gammaStorage.get();
-    scannerState.gammaOwned = 1;
+    s.gammaStorage = std::move(table);
+    s.gammaTable = s.gammaStorage.get();
+    s.gammaOwned = 1;
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "interface/scan_parameter_fields.h"
+
 namespace kr4v {
 
 inline constexpr int32_t kGammaDefault = 14;  // ten times the gamma value
@@ -20,9 +22,9 @@ int32_t readGammaDefault();
 // the table cannot be allocated.
 std::unique_ptr<uint16_t[]> buildGammaTable(uint32_t entries, uint32_t outMax, int32_t gammaDefault);
 
-// Builds the default table for `scanMode` into the state (modes 1, 2, 9,
+// Builds the default table for `scanMode` into `fields` (modes 1, 2, 9,
 // 10; any other mode builds nothing). Returns 0 only when a table was
 // due and could not be allocated.
-int32_t buildDefaultGamma(uint16_t scanMode);
+int32_t buildDefaultGamma(ScanParameterFields& fields, uint16_t scanMode);
 
 }  // namespace kr4v

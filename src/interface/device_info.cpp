@@ -23,8 +23,7 @@ void formatIdentification(uint16_t value, uint8_t* out) {
     std::memcpy(out, text, 4);
 }
 
-int32_t getDeviceInfo(DeviceInfoRecord& record) {
-    auto& s = scannerState;
+int32_t getDeviceInfo(ScannerState& s, DeviceInfoRecord& record) {
     uint16_t id1 = 0, id2 = 0, id3 = 0, id4 = 0;
     uint32_t id5 = 0;
     // The identification result is not judged: a refused request shows as 0.

@@ -6,7 +6,7 @@
 #include "commands/command_port.h"
 #include "commands/firmware_download.h"
 #include "commands/firmware_file.h"
-#include "interface/scanner_state.h"
+#include "interface/connection_fields.h"
 #include "platform/system_paths.h"
 #include "transport/control_channel.h"
 
@@ -20,10 +20,10 @@ constexpr uint8_t kFirmwareStateQuery = 0x70;
 
 std::string firmwarePath() { return firmwareImagePath(); }
 
-int32_t downloadFirmware(platform::Handle handle) {
+int32_t downloadFirmware(const ConnectionFields& s) {
     const std::string path = firmwarePath();
-    CommandPort port{handle, scannerState.deviceKind, nullptr, kMessagesOff, {}, {}};
-    return ProcessDownloadFirmware(port, path.c_str(), scannerState.firmwareBank);
+    CommandPort port = commandPortOf(s);
+    return ProcessDownloadFirmware(port, path.c_str(), s.firmwareBank);
 }
 
 void fillCommandBlock(uint8_t* block, uint8_t code) {
@@ -34,11 +34,11 @@ void fillCommandBlock(uint8_t* block, uint8_t code) {
     }
 }
 
-int32_t queryFirmwareState(platform::Handle handle, int32_t* present) {
+int32_t queryFirmwareState(const ConnectionFields& s, int32_t* present) {
     std::array<uint8_t, kFrameBytes> block{};
     fillCommandBlock(block.data(), kFirmwareStateQuery);
     uint32_t count = 0;
-    const int32_t result = exchangeOnBlockChannel(handle, scannerState.deviceKind, block.data(),
+    const int32_t result = exchangeOnBlockChannel(s.controlHandle, s.deviceKind, block.data(),
                                                   kFrameBytes, block.data(), kFrameBytes, &count);
     // A failed exchange leaves the request in the buffer, whose byte 2 (0) is
     // read as "no firmware".
@@ -46,14 +46,14 @@ int32_t queryFirmwareState(platform::Handle handle, int32_t* present) {
     return result;
 }
 
-int32_t readDriverFlag(platform::Handle handle, uint8_t* flag) {
-    CommandPort port{handle, scannerState.deviceKind, nullptr, kMessagesOff, {}, {}};
+int32_t readDriverFlag(const ConnectionFields& s, uint8_t* flag) {
+    CommandPort port = commandPortOf(s);
     return ProcessCommandAccessDriverFlag(port, kDriverFlagGet, flag);
 }
 
-int32_t markFirmwareLoaded(platform::Handle handle) {
+int32_t markFirmwareLoaded(const ConnectionFields& s) {
     uint8_t flag = kFirmwareLoadedFlag;
-    CommandPort port{handle, scannerState.deviceKind, nullptr, kMessagesOff, {}, {}};
+    CommandPort port = commandPortOf(s);
     return ProcessCommandAccessDriverFlag(port, kDriverFlagSet, &flag);
 }
 

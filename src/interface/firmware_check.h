@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/access_driver_flag.h"
-#include "platform/device_port.h"
+#include "interface/connection_fields.h"
 
 namespace kr4v {
 
@@ -17,17 +17,17 @@ inline constexpr uint8_t kFirmwarePresent = 0xFF;
 // <system folder>\system32\drivers\du4raz.aro, in the host's syntax.
 std::string firmwarePath();
 
-// Downloads the firmware image to `handle` (bank firmwareBank). 1 / 0.
-int32_t downloadFirmware(platform::Handle handle);
+// Downloads the firmware image over the connection (bank firmwareBank). 1 / 0.
+int32_t downloadFirmware(const ConnectionFields& connection);
 
 // Sends the firmware-state query block. Returns the exchange result;
 // *present = 1 when the reply shows the firmware loaded.
-int32_t queryFirmwareState(platform::Handle handle, int32_t* present);
+int32_t queryFirmwareState(const ConnectionFields& connection, int32_t* present);
 
 // Reads the driver flag into *flag (left unchanged when the read fails).
-int32_t readDriverFlag(platform::Handle handle, uint8_t* flag);
+int32_t readDriverFlag(const ConnectionFields& connection, uint8_t* flag);
 // Stores the driver flag 0x55.
-int32_t markFirmwareLoaded(platform::Handle handle);
+int32_t markFirmwareLoaded(const ConnectionFields& connection);
 
 // Fills a 64-byte command block with eight entries {code, 1, 0, 0, 0, 0, 0, 0}.
 void fillCommandBlock(uint8_t* block, uint8_t code);

@@ -26,13 +26,13 @@ GammaShape gammaShapeOf(uint16_t scanMode) {
 
 }  // namespace
 
-int32_t getVersionInfo(VersionInfoRecord& record) {
+int32_t getVersionInfo(ScannerState&, VersionInfoRecord& record) {
     record.major = 1;
     record.minor = 2;
     return 1;
 }
 
-int32_t getGammaInfo(GammaInfoRecord& record) {
+int32_t getGammaInfo(ScannerState&, GammaInfoRecord& record) {
     record.status = statusOk;
     const GammaShape shape = gammaShapeOf(record.scanMode);
     record.inputBits = shape.inputBits;
@@ -40,8 +40,8 @@ int32_t getGammaInfo(GammaInfoRecord& record) {
     return 1;
 }
 
-int32_t getDeviceStatus(DeviceStatusRecord& record) {
-    const bool open = scannerState.controlHandle != platform::kInvalidHandle;
+int32_t getDeviceStatus(ScannerState& s, DeviceStatusRecord& record) {
+    const bool open = s.controlHandle != platform::kInvalidHandle;
     record.status = open ? statusOk : statusNotOpen;
     for (uint8_t& b : record.reserved) b = 0;
     return 1;

@@ -8,8 +8,10 @@
 
 namespace kr4v {
 
-int32_t getVersionInfo(VersionInfoRecord& record);
-int32_t getGammaInfo(GammaInfoRecord& record);
-int32_t getDeviceStatus(DeviceStatusRecord& record);
+struct ScannerState;
+
+int32_t getVersionInfo(ScannerState& s, VersionInfoRecord& record);
+int32_t getGammaInfo(ScannerState& s, GammaInfoRecord& record);
+int32_t getDeviceStatus(ScannerState& s, DeviceStatusRecord& record);
 
 }  // namespace kr4v

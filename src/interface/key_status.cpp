@@ -27,8 +27,7 @@ uint8_t mapKeyCode(uint8_t replyByte) {
     return 0;
 }
 
-uint8_t queryKeys() {
-    auto& s = scannerState;
+uint8_t queryKeys(ScannerState& s) {
     fillCommandBlock(s.requestScratch.data(), kKeyQueryBlock);
     uint32_t count = 0;
     s.lastResult = exchangeOnBlockChannel(s.controlHandle, s.deviceKind, s.requestScratch.data(), kFrameBytes,
@@ -37,13 +36,12 @@ uint8_t queryKeys() {
     return mapKeyCode(s.requestScratch[2]);
 }
 
-int32_t getKeyStatus(uint8_t& keyCode) {
-    auto& s = scannerState;
-    if (s.controlHandle == platform::kInvalidHandle && !openListedScanner()) return 0;
-    const uint8_t key = queryKeys();
+int32_t getKeyStatus(ScannerState& s, uint8_t& keyCode) {
+    if (s.controlHandle == platform::kInvalidHandle && !openListedScanner(s)) return 0;
+    const uint8_t key = queryKeys(s);
     if (s.lastResult == 0) return 0;  // the handle stays open
     keyCode = key;
-    return closeControlHandle();
+    return closeControlHandle(s);
 }
 
 }  // namespace kr4v

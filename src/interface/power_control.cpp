@@ -13,8 +13,7 @@ constexpr uint8_t kPowerCommand = 0x10;
 
 }  // namespace
 
-int32_t powerControl(PowerRecord& record) {
-    auto& s = scannerState;
+int32_t powerControl(ScannerState& s, PowerRecord& record) {
     if (record.request == kPowerRequest) {
         // The result of the power command is not recorded.
         CommandPort port = commandPortOf(s);

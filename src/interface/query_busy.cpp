@@ -14,8 +14,7 @@ constexpr uint8_t kStatusCommand = 0x17;
 
 }  // namespace
 
-int32_t queryBusy() {
-    auto& s = scannerState;
+int32_t queryBusy(ScannerState& s) {
     std::array<uint8_t, 64> buffer{};
     fillCommandBlock(buffer.data(), kStatusCommand);
     CommandPort port = commandPortOf(s);

@@ -9,28 +9,34 @@ namespace {
 
 constexpr uint32_t kProgressEvery = 100;
 
-void setColourOrder(uint16_t order) {
-    auto& s = scannerState;
+void setColourOrder(ScannerState& s, uint16_t order) {
     const bool reversed = order != 0;
     s.channelPosRed = reversed ? 2 : 0;
     s.channelPosGreen = 1;
     s.channelPosBlue = reversed ? 0 : 2;
+    if (ScanSession* session = s.session.get()) {
+        session->channelPosRed = s.channelPosRed;
+        session->channelPosGreen = s.channelPosGreen;
+        session->channelPosBlue = s.channelPosBlue;
+    }
 }
 
 }  // namespace
 
-int32_t readScannedData(ReadDataRecord& record) {
-    auto& s = scannerState;
+int32_t readScannedData(ScannerState& s, ReadDataRecord& record) {
     record.status = statusOk;
-    setColourOrder(record.colourOrder);
+    setColourOrder(s, record.colourOrder);
     record.rowsDelivered = 0;
-    if (s.scanFailed.load() != 0) {
+    ScanSession* session = s.session.get();
+    if (session && session->scanFailed.load() != 0) {
         record.status = statusScanEnded;
         return 0;
     }
     for (uint32_t i = 0; i < record.rowsWanted; ++i) {
-        // No converter (no valid parameters) or no buffer delivers no row.
-        if (!s.rowConverter || !record.buffer || s.rowConverter(record.buffer + size_t{i} * s.rowBytes) == 0) {
+        // No scan, no converter (no valid parameters) or no buffer delivers
+        // no row.
+        if (!session || !s.rowConverter || !record.buffer ||
+            s.rowConverter(*session, record.buffer + size_t{i} * s.rowBytes) == 0) {
             record.status = statusScanEnded;
             return 1;
         }

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "interface/scanner_state.h"
+#include "interface/scan_parameter_fields.h"
+
 
 namespace kr4v {
 
@@ -35,10 +36,10 @@ ResolutionChoice chooseResolution(uint16_t requested, uint16_t scanMode) {
     return kLowest;
 }
 
-uint16_t roundResolution(uint16_t requested, uint16_t scanMode) {
+uint16_t roundResolution(ScanParameterFields& s, uint16_t requested, uint16_t scanMode) {
     const ResolutionChoice choice = chooseResolution(requested, scanMode);
-    scannerState.resolutionModeBit = choice.resolutionModeBit;
-    scannerState.mode1200 = choice.mode1200;
+    s.resolutionModeBit = choice.resolutionModeBit;
+    s.mode1200 = choice.mode1200;
     return choice.resolution;
 }
 

@@ -5,6 +5,8 @@
 
 namespace kr4v {
 
+struct ScanParameterFields;
+
 struct ResolutionChoice {
     uint16_t resolution;      // 1200, 600, 300, 150, 75 or 50
     uint8_t resolutionModeBit;
@@ -15,7 +17,7 @@ struct ResolutionChoice {
 ResolutionChoice chooseResolution(uint16_t requested, uint16_t scanMode);
 
 // Rounds a requested resolution (dpi) for `scanMode` and sets
-// `resolutionModeBit` and `mode1200` in the state.
-uint16_t roundResolution(uint16_t requested, uint16_t scanMode);
+// `resolutionModeBit` and `mode1200` in `fields`.
+uint16_t roundResolution(ScanParameterFields& fields, uint16_t requested, uint16_t scanMode);
 
 }  // namespace kr4v

@@ -1,35 +1,34 @@
 #pragma once
 // The buffers of a scan: the per-pixel maps (first StartScan of a connection
-// to _Close), the raw-line store and the 16-bit references (StartScan to
-// StopScan). Each is released exactly once, whatever path a scan takes.
+// to _Close) and the scan's session with its raw-line store and references
+// (StartScan to StopScan). Each is released exactly once, whatever path a
+// scan takes.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "imaging/scan_session.h"
+
 namespace kr4v {
 
-inline constexpr uint32_t kSlotStride8 = 5120;
-inline constexpr uint32_t kSlotStride16 = 10240;
+struct ScannerState;
 
 // Prepares the pixel maps (allocated once, reset to the identity for every
-// scan), allocates lineStore and lays out the slot pointers. Returns
-// lineStore, or null when something could not be allocated (nothing is then
-// changed).
-uint8_t* prepareScanBuffers();
+// scan) and makes the scan's session with its raw-line store laid out for
+// sampleBits; the session becomes the instance's running scan. Returns it,
+// or null when something could not be allocated (nothing is then changed).
+ScanSession* prepareScanSession(ScannerState& s);
 
-// Allocates the six 16-bit reference buffers. 0 when out of memory.
-int32_t allocateReferences();
-
-// Releases what StartScan allocated: lineStore (a reader that still runs
-// keeps its own hold on it) and the references. Harmless when already gone.
-void releaseScanStore();
+// Releases what StartScan allocated: the instance's hold on the session (a
+// reader that still runs keeps its own). Harmless when already gone.
+void releaseScanStore(ScannerState& s);
 
 // releaseScanStore and a library-built gamma table: the end of a scan.
-void releaseScanBuffers();
+void releaseScanBuffers(ScannerState& s);
 
 // Releases the three pixel-map sets and clears pixelMapsAllocated.
-void releasePixelMaps();
+void releasePixelMaps(ScannerState& s);
 
 // Where the raw-line store comes from; tests replace it to make the
 // allocation fail. Returns null when it cannot allocate.

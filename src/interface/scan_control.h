@@ -8,16 +8,18 @@
 
 namespace kr4v {
 
+struct ScannerState;
+
 // Pause before the carriage is parked, and after the adapter move.
 inline constexpr uint32_t kCarriagePauseMs = 1000;
 
-int32_t startScan(StartScanRecord& record);
-int32_t readScannedData(ReadDataRecord& record);
-int32_t stopScan(StatusRecord& record);
-int32_t carriageHome(StatusRecord& record);
+int32_t startScan(ScannerState& s, StartScanRecord& record);
+int32_t readScannedData(ScannerState& s, ReadDataRecord& record);
+int32_t stopScan(ScannerState& s, StatusRecord& record);
+int32_t carriageHome(ScannerState& s, StatusRecord& record);
 
 // Stops a scan still running (its reader or buffers exist); used before the
 // connection is closed or replaced. Nothing happens when no scan runs.
-void stopRunningScan();
+void stopRunningScan(ScannerState& s);
 
 }  // namespace kr4v

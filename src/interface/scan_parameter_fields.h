@@ -1,19 +1,19 @@
 #pragma once
 // The scan parameters of ScannerState, computed by SetParameters and
-// consumed by StartScan, the reader threads and the row converters.
+// consumed by StartScan, which hands the reader threads and the row
+// converters their part in the scan session.
 
 #include <cstdint>
 #include <memory>
 
+#include "imaging/scan_session.h"
+#include "interface/scan_geometry.h"
+
 namespace kr4v {
 
-// Converts one output row into `row`; nonzero when it wrote the row, 0 when
-// the scan failed.
-using RowConverter = int32_t (*)(uint8_t* row);
-// The body of a scan's reader thread.
-using ReaderProc = void (*)();
-
-struct ScanParameterFields {
+// The window fields (xResolution .. rowBytes) are those of ScanGeometry,
+// which SetParameters assigns in one piece.
+struct ScanParameterFields : ScanGeometry {
     // Position offsets from the settings file, in 600-dpi units.
     uint16_t leftAdd = 0;
     uint16_t topAdd = 0;
@@ -22,20 +22,8 @@ struct ScanParameterFields {
     uint16_t taTopAdd = 0;
     uint16_t taKStartY = 0;
 
-    uint16_t xResolution = 0;
-    uint16_t yResolution = 0;
-    uint16_t verticalBaseDpi = 600;
     int32_t mode1200 = 0;
     uint8_t resolutionModeBit = 0;
-    uint16_t originX600 = 0;
-    uint16_t originY = 0;
-    uint16_t windowWidth600 = 0;
-    uint16_t windowHeight = 0;
-    uint16_t outputPixels = 0;
-    uint16_t outputLines = 0;
-    uint16_t rawLinePixels = 0;
-    uint16_t rawLineCount = 0;
-    uint32_t rowBytes = 0;
     uint16_t lineArtThreshold = 0;
     uint8_t scanOption = 0;
     uint8_t transparencyAdapter = 0;

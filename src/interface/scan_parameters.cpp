@@ -2,7 +2,6 @@
 
 #include "calibration/calibration_settings.h"
 #include "calibration/settings_file.h"
-#include "imaging/line_slots.h"
 #include "interface/connection.h"
 #include "interface/default_gamma.h"
 #include "interface/firmware_check.h"
@@ -14,29 +13,12 @@ namespace kr4v {
 
 namespace {
 
-void applyGeometry(const ScanGeometry& g) {
-    auto& s = scannerState;
-    s.xResolution = g.xResolution;
-    s.yResolution = g.yResolution;
-    s.verticalBaseDpi = g.verticalBaseDpi;
-    s.originX600 = g.originX600;
-    s.originY = g.originY;
-    s.windowWidth600 = g.windowWidth600;
-    s.windowHeight = g.windowHeight;
-    s.outputPixels = g.outputPixels;
-    s.outputLines = g.outputLines;
-    s.rawLinePixels = g.rawLinePixels;
-    s.rawLineCount = g.rawLineCount;
-}
-
-void applyMode(uint16_t scanMode, const ScanGeometry& g) {
+void applyMode(ScanParameterFields& s, uint16_t scanMode) {
     const ModeTraits* traits = modeTraits(scanMode);
     if (!traits) return;
-    auto& s = scannerState;
     s.channelLayout = traits->channelLayout;
     s.sampleBits = traits->sampleBits;
     s.wideSamples = traits->wideSamples;
-    s.rowBytes = g.rowBytes;
     const ModeRoutines routines = modeRoutines(scanMode);
     s.rowConverter = routines.rowConverter;
     s.readerProc = routines.readerProc;
@@ -45,10 +27,9 @@ void applyMode(uint16_t scanMode, const ScanGeometry& g) {
 
 // The caller's table is used as passed and never released here; without one
 // (and outside test mode) the library builds its default.
-int32_t chooseGamma(const ScanParameters& record) {
-    auto& s = scannerState;
+int32_t chooseGamma(ScannerState& s, const ScanParameters& record) {
     s.gammaTable = record.gammaTable;
-    if (record.gammaTable == nullptr && !s.testModeEntered) return buildDefaultGamma(record.scanMode);
+    if (record.gammaTable == nullptr && !s.testModeEntered) return buildDefaultGamma(s, record.scanMode);
     s.gammaOwned = 0;
     return 1;
 }
@@ -57,9 +38,8 @@ bool isTransparencySource(uint8_t lightSource) { return lightSource == 1 || ligh
 
 }  // namespace
 
-void readPositionSettings() {
+void readPositionSettings(ScanParameterFields& s) {
     const PositionSettings p = kr4v::readPositionSettings(locateSettingsFile());
-    auto& s = scannerState;
     s.leftAdd = p.leftAdd;
     s.topAdd = p.topAdd;
     s.kStartY = p.kStartY;
@@ -68,61 +48,57 @@ void readPositionSettings() {
     s.taKStartY = p.taKStartY;
 }
 
-int32_t recheckFirmware(ScanParameters& record) {
-    auto& s = scannerState;
+int32_t recheckFirmware(ScannerState& s, ScanParameters& record) {
     uint8_t flag = 0;
-    s.lastResult = readDriverFlag(s.controlHandle, &flag);
+    s.lastResult = readDriverFlag(s, &flag);
     if (flag == kFirmwareLoadedFlag) {
         int32_t present = 0;
-        s.lastResult = queryFirmwareState(s.controlHandle, &present);
+        s.lastResult = queryFirmwareState(s, &present);
         if (!present) {
-            s.lastResult = downloadFirmware(s.controlHandle);
+            s.lastResult = downloadFirmware(s);
             s.calibrationNeeded = 1;
         }
         return 1;
     }
     // The scanner was replugged (or never opened): find it again and load it.
     int32_t opened = 0;
-    if (openFirstScanner(&opened) == 0) {
+    if (openFirstScanner(s, &opened) == 0) {
         record.status = statusNoScanner;
         return 0;
     }
     if (!opened) return 0;
-    s.lastResult = downloadFirmware(s.controlHandle);
-    s.lastResult = markFirmwareLoaded(s.controlHandle);
+    s.lastResult = downloadFirmware(s);
+    s.lastResult = markFirmwareLoaded(s);
     return 1;
 }
 
-int32_t setParameters(ScanParameters& record) {
-    auto& s = scannerState;
+int32_t setParameters(ScannerState& s, ScanParameters& record) {
     const ResolutionChoice choice = chooseResolution(record.resolution, record.scanMode);
     const ScanGeometry geometry = computeGeometry(record, choice);
     // Refused before any device traffic: a following StartScan will not run.
     s.parametersValid = 0;
     if (!geometryAcceptable(record, geometry)) return 0;
 
-    readPositionSettings();
-    if (!recheckFirmware(record)) return 0;
+    readPositionSettings(s);
+    if (!recheckFirmware(s, record)) return 0;
 
     if (record.scanMode == scanModeGray16 || record.scanMode == scanModeColor48) s.sampleBits = 16;
-    freeAllSlots();
-    record.resolution = roundResolution(record.resolution, record.scanMode);
+    record.resolution = roundResolution(s, record.resolution, record.scanMode);
     if (s.mode1200) record.resolution = 600;
     record.status = statusOk;
 
-    applyGeometry(geometry);
+    static_cast<ScanGeometry&>(s) = geometry;
     s.lineArtThreshold = record.lineArtThreshold;
     s.scanOption = record.scanOption;
-    const int32_t gammaReady = chooseGamma(record);
-    applyMode(record.scanMode, geometry);
+    const int32_t gammaReady = chooseGamma(s, record);
+    applyMode(s, record.scanMode);
     s.transparencyAdapter = isTransparencySource(record.lightSource) ? 1 : 0;
     if (!gammaReady) return 0;  // out of memory for the default table
     s.parametersValid = 1;
     return s.lastResult;
 }
 
-int32_t getParameters(ParameterReport& record) {
-    const auto& s = scannerState;
+int32_t getParameters(ScannerState& s, ParameterReport& record) {
     record.status = statusOk;
     record.xResolution = s.xResolution;
     record.yResolution = s.yResolution;

@@ -1,11 +1,11 @@
 #pragma once
-// ScannerState: the one process-wide record of the driver. It exists from
-// load to unload, every export and the reader thread reach it through
-// `scannerState`, and it is never copied. Its fields are grouped by the
-// subsystem that owns them; each group lives beside its subsystem's code.
+// ScannerState: the record of one driver instance. The exports work on the
+// default instance (defaultScanner, interface/scanner.h); a host that
+// serves several scanners makes one Scanner per scanner. Below the
+// interface nothing knows this record: each routine receives the field group,
+// command port or scan session it works on. The record is never copied.
 
 #include "calibration/calibration_fields.h"
-#include "imaging/imaging_fields.h"
 #include "interface/connection_fields.h"
 #include "interface/scan_fields.h"
 #include "interface/scan_parameter_fields.h"
@@ -17,13 +17,10 @@ struct ScannerState : ConnectionFields,
                       ScanParameterFields,
                       ScanFields,
                       TransportFields,
-                      CalibrationFields,
-                      ImagingFields {};
-
-extern ScannerState scannerState;
-
-// Returns every field to its initial value (as at load), releasing what the
-// record owns. For tests and for nothing else: the driver never resets.
-void resetScannerState();
+                      CalibrationFields {
+    ScannerState() = default;
+    ScannerState(const ScannerState&) = delete;
+    ScannerState& operator=(const ScannerState&) = delete;
+};
 
 }  // namespace kr4v

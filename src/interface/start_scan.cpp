@@ -14,7 +14,6 @@
 #include "commands/wait_until_ready.h"
 #include "imaging/shading16.h"
 #include "imaging/shading8.h"
-#include "interface/reader_control.h"
 #include "interface/scan_buffers.h"
 #include "interface/scan_control.h"
 #include "interface/scanner_state.h"
@@ -32,24 +31,22 @@ constexpr uint8_t kColourArrangement = 5;
 constexpr uint16_t kHorizontalBase = 600;
 constexpr uint32_t kRawLineExtra = 10;
 
-bool isTwelveHundredScan() {
-    return scannerState.yResolution == 1200 && scannerState.xResolution == 600;
+bool isTwelveHundredScan(const ScannerState& s) {
+    return s.yResolution == 1200 && s.xResolution == 600;
 }
 
 // Releases what this StartScan allocated when it cannot go on; the gamma
 // table of SetParameters stays until StopScan.
-int32_t abandonStart() {
-    releaseScanStore();
+int32_t abandonStart(ScannerState& s) {
+    releaseScanStore(s);
     return 0;
 }
 
-uint16_t horizontalStart() {
-    const auto& s = scannerState;
+uint16_t horizontalStart(const ScannerState& s) {
     return static_cast<uint16_t>(s.originX600 + (s.transparencyAdapter == 1 ? s.taLeftAdd : s.leftAdd));
 }
 
-ShadingRequest shadingRequest(uint16_t lineCount, uint16_t startPixel) {
-    const auto& s = scannerState;
+ShadingRequest shadingRequest(const ScannerState& s, uint16_t lineCount, uint16_t startPixel) {
     ShadingRequest request;
     request.startLine = s.kStartY;
     request.lineCount = lineCount;
@@ -64,24 +61,23 @@ ShadingRequest shadingRequest(uint16_t lineCount, uint16_t startPixel) {
     return request;
 }
 
-int32_t acquireShading(uint16_t lineCount, uint16_t startPixel) {
-    auto& s = scannerState;
-    const ShadingRequest request = shadingRequest(lineCount, startPixel);
-    CommandPort port = commandPortOf(s);
+int32_t acquireShading(ScannerState& s, CommandPort& port, uint16_t lineCount, uint16_t startPixel) {
+    const ShadingRequest request = shadingRequest(s, lineCount, startPixel);
     if (s.sampleBits == 16) {
-        const ReferenceArrays refs{s.whiteRefRed.get(), s.blackRefRed.get(), s.whiteRefGreen.get(),
-                                   s.blackRefGreen.get(), s.whiteRefBlue.get(), s.blackRefBlue.get()};
+        ScanSession& scan = *s.session;
+        const ReferenceArrays refs{scan.whiteRefRed.get(),   scan.blackRefRed.get(),
+                                   scan.whiteRefGreen.get(), scan.blackRefGreen.get(),
+                                   scan.whiteRefBlue.get(),  scan.blackRefBlue.get()};
         return acquireShading16(port, s, request, s.channelLayout, s.sampleBits, refs);
     }
     return acquireShading8(port, s, request, s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue);
 }
 
-int16_t verticalStart() {
-    const auto& s = scannerState;
+int16_t verticalStart(const ScannerState& s) {
     int32_t y = 0;
     if (s.skipShading != 0) {
         y = s.kStartY;
-    } else if (isTwelveHundredScan()) {
+    } else if (isTwelveHundredScan(s)) {
         y = s.originY + 2 * s.topAdd;
     } else {
         y = s.originY + s.topAdd;
@@ -92,10 +88,9 @@ int16_t verticalStart() {
 
 // Moves the transparency adapter into place: the distance from the adapter's
 // calibration position to the window, never negative.
-void moveAdapter(uint16_t lineCount) {
-    const auto& s = scannerState;
+void moveAdapter(const ScannerState& s, CommandPort& port, uint16_t lineCount) {
     int32_t distance = 0;
-    if (isTwelveHundredScan()) {
+    if (isTwelveHundredScan(s)) {
         distance = s.originY + 2 * (s.taTopAdd - s.taKStartY - lineCount);
     } else {
         distance = s.originY + s.taTopAdd - s.taKStartY - lineCount;
@@ -105,22 +100,17 @@ void moveAdapter(uint16_t lineCount) {
     uint8_t buffer[64] = {};
     buffer[0] = static_cast<uint8_t>(d16 & 0xFF);
     buffer[1] = static_cast<uint8_t>((d16 >> 8) & 0xFF);
-    CommandPort port = commandPortOf(s);
-    ProcessCommandSendUserCommand(port, kAdapterMoveCommand,
-                                  buffer, 64, buffer, 64);
+    ProcessCommandSendUserCommand(port, kAdapterMoveCommand, buffer, 64, buffer, 64);
     platform::sleepMs(kCarriagePauseMs);
 }
 
-void planWindow() {
-    auto& s = scannerState;
-    planScanWindow(kColourArrangement, 0, s.channelLayout,
-                   kHorizontalBase, s.verticalBaseDpi, s.xResolution, s.yResolution, s.windowWidth600,
-                   s.windowHeight, &s.sensorPixels, &s.linesToMove, &s.rawLinePixels, &s.rawLineCount,
-                   s.lineOrder.data());
+void planWindow(ScannerState& s) {
+    planScanWindow(kColourArrangement, 0, s.channelLayout, kHorizontalBase, s.verticalBaseDpi,
+                   s.xResolution, s.yResolution, s.windowWidth600, s.windowHeight, &s.sensorPixels,
+                   &s.linesToMove, &s.rawLinePixels, &s.rawLineCount, s.session->lineOrder.data());
 }
 
-int32_t programWindow(uint16_t startX, int32_t startY) {
-    auto& s = scannerState;
+int32_t programWindow(const ScannerState& s, CommandPort& port, uint16_t startX, int32_t startY) {
     ScanWindowArgs args;
     args.startPixel = startX;
     args.startLine = static_cast<uint16_t>(startY);
@@ -141,80 +131,104 @@ int32_t programWindow(uint16_t startX, int32_t startY) {
     args.trailingWord = 16;
     args.unusedWord = 600;
     args.yBase = s.verticalBaseDpi;
-    CommandPort port = commandPortOf(s);
     return setScanWindow(port, args);
 }
 
-int32_t programExposure() {
-    const auto& s = scannerState;
-    CommandPort port = commandPortOf(s);
-    return ProcessCommandSetExposureTime(port, kExposureStart,
-                                         s.calibratedExposureRed, kExposureStart, s.calibratedExposureGreen,
-                                         kExposureStart, s.calibratedExposureBlue);
+int32_t programExposure(const ScannerState& s, CommandPort& port) {
+    return ProcessCommandSetExposureTime(port, kExposureStart, s.calibratedExposureRed, kExposureStart,
+                                         s.calibratedExposureGreen, kExposureStart,
+                                         s.calibratedExposureBlue);
 }
 
 // Steps up to the shading acquisition. Returns 0 when the scan cannot go on.
-int32_t prepareAndCalibrate(StartScanRecord& record) {
-    auto& s = scannerState;
-    if (!prepareScanBuffers()) return 0;  // nothing else changed
+int32_t prepareAndCalibrate(ScannerState& s, CommandPort& port, StartScanRecord& record) {
+    ScanSession* session = prepareScanSession(s);
+    if (!session) return 0;  // nothing else changed
     s.progressCallback = record.progressCallback;
-    std::memset(s.lineStore.get(), 0, 4);
-    s.scanFailed.store(0);
-    if (s.sampleBits == 16 && !allocateReferences()) return abandonStart();
+    std::memset(session->lineStore.get(), 0, 4);
+    if (s.sampleBits == 16 && !allocateReferences(*session)) return abandonStart(s);
 
     waitUntilReady(s.controlHandle);
     if (s.calibrationNeeded == 1 || s.testModeEntered == 1) {
-        CommandPort port = commandPortOf(s);
         s.lastResult = runCalibration(port, s, s.kStartY);
         s.calibrationNeeded = 0;
     }
-    if (s.lastResult == 0) return abandonStart();
+    if (s.lastResult == 0) return abandonStart(s);
     return 1;
+}
+
+// What the reader and the row converters of this scan work with.
+void describeScan(const ScannerState& s, ScanSession& session) {
+    session.scanMode = s.scanMode;
+    session.sampleBits = s.sampleBits;
+    session.wideSamples = s.wideSamples;
+    session.outputPixels = s.outputPixels;
+    session.outputLines = s.outputLines;
+    session.rawLinePixels = s.rawLinePixels;
+    session.rawLineCount = s.rawLineCount;
+    session.rowBytes = s.rowBytes;
+    session.lineArtThreshold = s.lineArtThreshold;
+    session.gammaTable = s.gammaTable;
+    session.channelPosRed = s.channelPosRed;
+    session.channelPosGreen = s.channelPosGreen;
+    session.channelPosBlue = s.channelPosBlue;
+    session.rowsConverted = 0;
+    session.controlHandle = s.controlHandle;
+    session.deviceKind = s.deviceKind;
+    session.directReadMode = s.directReadMode;
+    session.directReadPace = s.directReadPace;
+}
+
+// A reader thread that cannot be made fails the scan: the store goes, the
+// failure stays for ReadScannedData to report.
+int32_t failWithoutReader(ScanSession& session) {
+    session.scanFailed.store(1);
+    session.lineStore.reset();
+    session.planeSlotsRed.fill(nullptr);
+    session.planeSlotsGreen.fill(nullptr);
+    session.planeSlotsBlue.fill(nullptr);
+    return 0;
 }
 
 }  // namespace
 
-int32_t startScan(StartScanRecord& record) {
-    auto& s = scannerState;
+int32_t startScan(ScannerState& s, StartScanRecord& record) {
     record.status = statusScanStarted;
     // A scan still running (no StopScan since the last start) is ended first,
     // so its reader and buffers are not lost.
-    stopRunningScan();
+    stopRunningScan(s);
     if (!s.parametersValid) return 0;
-    if (!prepareAndCalibrate(record)) return 0;
+    CommandPort port = commandPortOf(s);
+    if (!prepareAndCalibrate(s, port, record)) return 0;
 
     uint16_t lineCount = s.transparencyAdapter == 1 ? kShadingLinesAdapter : kShadingLines;
-    CommandPort port = commandPortOf(s);
     if (s.transparencyAdapter == 1) s.lastResult = runCalibration(port, s, s.taKStartY);
-    const uint16_t startX = horizontalStart();
+    const uint16_t startX = horizontalStart(s);
     if (s.skipShading != 1) {
-        s.lastResult = acquireShading(lineCount, startX);
-        if (s.lastResult == 0) return abandonStart();
+        s.lastResult = acquireShading(s, port, lineCount, startX);
+        if (s.lastResult == 0) return abandonStart(s);
     }
 
     s.rawLineCount = static_cast<uint16_t>(s.rawLineCount + kRawLineExtra);
-    planWindow();
-    const int16_t startY = verticalStart();
-    if (s.transparencyAdapter == 1) moveAdapter(lineCount);
+    planWindow(s);
+    const int16_t startY = verticalStart(s);
+    if (s.transparencyAdapter == 1) moveAdapter(s, port, lineCount);
     s.taWindowFlag = s.transparencyAdapter;
     s.sensorPixels = static_cast<uint16_t>((s.sensorPixels + 63) / 64 * 64);
-    if (isTwelveHundredScan()) {
+    if (isTwelveHundredScan(s)) {
         lineCount = static_cast<uint16_t>(lineCount * 2);
         s.kStartY = static_cast<uint16_t>(s.kStartY * 2);
     }
-    s.lastResult = programWindow(startX, int32_t{startY} - lineCount - s.kStartY);
-    s.lastResult = setAfeOffsetsAndGains(port, s.afeOffsetRed,
-                                         s.afeGainRed, s.afeOffsetGreen, s.afeGainGreen, s.afeOffsetBlue,
-                                         s.afeGainBlue);
-    s.lastResult = programExposure();
-    s.stopRequested.store(0);
+    s.lastResult = programWindow(s, port, startX, int32_t{startY} - lineCount - s.kStartY);
+    const AfeValues afe = calibratedAfeValues(s);
+    s.lastResult = setAfeOffsetsAndGains(port, afe.offsetRed, afe.gainRed, afe.offsetGreen,
+                                         afe.gainGreen, afe.offsetBlue, afe.gainBlue);
+    s.lastResult = programExposure(s, port);
     s.lastResult = waitUntilReady(s.controlHandle);
     s.lastResult = ProcessCommandSetStartScan(port);
-    s.rowsConverted = 0;
-    if (!startReaderThread()) {
-        s.scanFailed.store(1);
-        return abandonStart();
-    }
+    describeScan(s, *s.session);
+    if (!s.readerThread.start(s.session, s.readerProc)) return failWithoutReader(*s.session);
+    s.readerThreadId = s.readerThread.id();
     return s.lastResult;
 }
 

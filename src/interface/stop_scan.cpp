@@ -3,9 +3,9 @@
 #include "commands/command_port.h"
 #include "commands/misc_control.h"
 #include "commands/stop_block.h"
-#include "interface/reader_control.h"
 #include "interface/scan_buffers.h"
 #include "interface/scan_control.h"
+#include "imaging/slot_wait.h"
 #include "interface/scanner_state.h"
 #include "platform/clock.h"
 #include "transport/control_channel.h"
@@ -19,29 +19,29 @@ constexpr uint8_t kCarriageHomeCommand = 0x24;
 
 }  // namespace
 
-int32_t stopScan(StatusRecord& record) {
-    auto& s = scannerState;
+int32_t stopScan(ScannerState& s, StatusRecord& record) {
     record.status = statusOk;
-    s.stopRequested.store(1);
-    endReaderThread();
+    if (s.session) publishWord(s.session->stopRequested, 1);
+    s.readerThread.end();
+    s.readerThreadId = 0;
     s.lastResult = sendStopBlock(s.controlHandle);
     s.requestScratch[0] = kStatusQueryBlock;
     s.requestScratch[1] = 1;
     uint32_t count = 0;
     s.lastResult = exchangeOnBlockChannel(s.controlHandle, s.deviceKind, s.requestScratch.data(), kFrameBytes,
                                           s.requestScratch.data(), kFrameBytes, &count);
-    releaseScanBuffers();
+    releaseScanBuffers(s);
     return s.lastResult;
 }
 
-void stopRunningScan() {
-    if (!readerThreadStarted() && !scannerState.lineStore) return;
+void stopRunningScan(ScannerState& s) {
+    // A scan whose reader could not be made keeps only its failure.
+    if (!s.readerThread.started() && !(s.session && s.session->lineStore)) return;
     StatusRecord record{};
-    stopScan(record);
+    stopScan(s, record);
 }
 
-int32_t carriageHome(StatusRecord& record) {
-    auto& s = scannerState;
+int32_t carriageHome(ScannerState& s, StatusRecord& record) {
     record.status = statusOk;
     platform::sleepMs(kCarriagePauseMs);
     uint8_t buffer[64] = {};

@@ -16,20 +16,18 @@ constexpr uint8_t kTestModeCommand = 0x25;
 
 // Opens a connection for the request when none is open. Returns 0 when no
 // scanner could be opened; *openedHere = 1 when this call opened it.
-int32_t ensureConnection(int32_t* openedHere) {
-    auto& s = scannerState;
+int32_t ensureConnection(ScannerState& s, int32_t* openedHere) {
     *openedHere = 0;
     if (s.controlHandle != platform::kInvalidHandle) return 1;
     int32_t opened = 0;
-    if (openFirstScanner(&opened) == 0 || !opened) return 0;
+    if (openFirstScanner(s, &opened) == 0 || !opened) return 0;
     *openedHere = 1;
     // The driver flag is neither read nor set here.
-    s.lastResult = downloadFirmware(s.controlHandle);
+    s.lastResult = downloadFirmware(s);
     return 1;
 }
 
-void sendTestMode(uint8_t value) {
-    auto& s = scannerState;
+void sendTestMode(ScannerState& s, uint8_t value) {
     s.requestScratch[0] = value;
     CommandPort port = commandPortOf(s);
     s.lastResult = ProcessCommandMiscControl(port, kTestModeCommand, s.requestScratch.data(), s.requestScratch.data());
@@ -37,22 +35,21 @@ void sendTestMode(uint8_t value) {
 
 }  // namespace
 
-int32_t testEntry(uint32_t request, void* data) {
-    auto& s = scannerState;
+int32_t testEntry(ScannerState& s, uint32_t request, void* data) {
     s.testModeEntered = 1;
     int32_t openedHere = 0;
-    if (!ensureConnection(&openedHere)) return 0;
+    if (!ensureConnection(s, &openedHere)) return 0;
 
     switch (static_cast<uint16_t>(request)) {
         case kRequestReady: return 1;
-        case kRequestBusy: return queryBusy() == 0 ? 1 : 0;
-        case kRequestTestModeOff: sendTestMode(0); break;
+        case kRequestBusy: return queryBusy(s) == 0 ? 1 : 0;
+        case kRequestTestModeOff: sendTestMode(s, 0); break;
         case kRequestTestModeOn:
-            sendTestMode(3);
+            sendTestMode(s, 3);
             s.lastResult = 1;
             break;
         case kRequestKeys: {
-            const uint8_t key = queryKeys();
+            const uint8_t key = queryKeys(s);
             if (data) *static_cast<uint8_t*>(data) = key;
             break;
         }
@@ -67,7 +64,7 @@ int32_t testEntry(uint32_t request, void* data) {
             break;
         default: break;
     }
-    if (openedHere) closeControlHandle();
+    if (openedHere) closeControlHandle(s);
     return s.lastResult;
 }
 

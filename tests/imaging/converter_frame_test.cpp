@@ -44,7 +44,7 @@ protected:
         }
     }
 
-    int32_t slotState(uint32_t k) const { return scannerState.slotFreeRed[k].load(); }
+    int32_t slotState(uint32_t k) { return scan().slotFreeRed[k].load(); }
 
     kr4v::testing::ScopedFakeClock fake;
 };
@@ -54,11 +54,11 @@ TEST_F(ConverterFrameTest, FailedScanReturnsZeroAtOnceEvenWithRowsWaiting) {
         SCOPED_TRACE(c.name);
         prepareScan(c.shape, kPixels, 10);
         parkRow(c, 0, 0x40);
-        scannerState.scanFailed = 1;
-        std::vector<uint8_t> row(scannerState.rowBytes, 0xEE);
-        EXPECT_EQ(c.convert(row.data()), 0);
-        EXPECT_EQ(row, std::vector<uint8_t>(scannerState.rowBytes, 0xEE));
-        EXPECT_EQ(scannerState.rowsConverted, 0);
+        scan().scanFailed = 1;
+        std::vector<uint8_t> row(scan().rowBytes, 0xEE);
+        EXPECT_EQ(c.convert(scan(), row.data()), 0);
+        EXPECT_EQ(row, std::vector<uint8_t>(scan().rowBytes, 0xEE));
+        EXPECT_EQ(scan().rowsConverted, 0);
         EXPECT_EQ(slotState(0), kSlotHoldsLine);
     }
 }
@@ -67,13 +67,13 @@ TEST_F(ConverterFrameTest, StopWhileWaitingReturnsOneAndLeavesTheRowAlone) {
     for (const ConverterCase& c : kConverters) {
         SCOPED_TRACE(c.name);
         prepareScan(c.shape, kPixels, 10);
-        scannerState.stopRequested = 1;
-        std::vector<uint8_t> row(scannerState.rowBytes, 0xEE);
+        scan().stopRequested = 1;
+        std::vector<uint8_t> row(scan().rowBytes, 0xEE);
         const uint64_t start = fake->nowMs();
-        EXPECT_EQ(c.convert(row.data()), 1);
+        EXPECT_EQ(c.convert(scan(), row.data()), 1);
         EXPECT_LE(fake->nowMs() - start, 100u) << "one wait of at most 100 ms";
-        EXPECT_EQ(row, std::vector<uint8_t>(scannerState.rowBytes, 0xEE));
-        EXPECT_EQ(scannerState.rowsConverted, 0);
+        EXPECT_EQ(row, std::vector<uint8_t>(scan().rowBytes, 0xEE));
+        EXPECT_EQ(scan().rowsConverted, 0);
         EXPECT_EQ(slotState(0), kSlotFree);
     }
 }
@@ -84,28 +84,28 @@ TEST_F(ConverterFrameTest, NoRowIsAwaitedThatTheScanWillNotDeliver) {
         // Beyond outputLines: refused without waiting.
         prepareScan(c.shape, kPixels, 1);
         parkRow(c, 0, 0x40);
-        std::vector<uint8_t> row(scannerState.rowBytes);
-        EXPECT_EQ(c.convert(row.data()), 1);
+        std::vector<uint8_t> row(scan().rowBytes);
+        EXPECT_EQ(c.convert(scan(), row.data()), 1);
         const uint64_t start = fake->nowMs();
-        EXPECT_EQ(c.convert(row.data()), 0);
+        EXPECT_EQ(c.convert(scan(), row.data()), 0);
         EXPECT_EQ(fake->nowMs(), start);
 
         // The reader has ended without delivering the row.
         prepareScan(c.shape, kPixels, 10);
-        scannerState.readerActive = 0;
-        EXPECT_EQ(c.convert(row.data()), 0);
-        EXPECT_EQ(scannerState.rowsConverted, 0);
+        scan().readerActive = 0;
+        EXPECT_EQ(c.convert(scan(), row.data()), 0);
+        EXPECT_EQ(scan().rowsConverted, 0);
     }
 }
 
 TEST_F(ConverterFrameTest, ColourRowWaitsForAllThreeLines) {
     prepareScan(kColor24, kPixels, 10);
-    ScannerState& s = scannerState;
+    ScanSession& s = scan();
     setSlotState(s.slotFreeRed[0], kSlotHoldsLine);
     setSlotState(s.slotFreeBlue[0], kSlotHoldsLine);
     s.readerActive = 0;  // green will never come
     std::vector<uint8_t> row(s.rowBytes);
-    EXPECT_EQ(color24Converter(row.data()), 0);
+    EXPECT_EQ(color24Converter(scan(), row.data()), 0);
     EXPECT_EQ(s.slotFreeRed[0].load(), kSlotHoldsLine) << "nothing released";
 }
 
@@ -113,16 +113,16 @@ TEST_F(ConverterFrameTest, Row200ReusesSlotZero) {
     for (const ConverterCase& c : kConverters) {
         SCOPED_TRACE(c.name);
         prepareScan(c.shape, kPixels, 300);
-        scannerState.rowsConverted = 200;
+        scan().rowsConverted = 200;
         parkRow(c, 200, 0xFF);
-        std::vector<uint8_t> row(scannerState.rowBytes);
-        ASSERT_EQ(c.convert(row.data()), 1);
-        EXPECT_EQ(row, std::vector<uint8_t>(scannerState.rowBytes, 0xFF));
-        EXPECT_EQ(scannerState.rowsConverted, 201);
+        std::vector<uint8_t> row(scan().rowBytes);
+        ASSERT_EQ(c.convert(scan(), row.data()), 1);
+        EXPECT_EQ(row, std::vector<uint8_t>(scan().rowBytes, 0xFF));
+        EXPECT_EQ(scan().rowsConverted, 201);
         EXPECT_EQ(slotState(0), kSlotFree);
         if (c.shape.colour) {
-            EXPECT_EQ(scannerState.slotFreeGreen[0].load(), kSlotFree);
-            EXPECT_EQ(scannerState.slotFreeBlue[0].load(), kSlotFree);
+            EXPECT_EQ(scan().slotFreeGreen[0].load(), kSlotFree);
+            EXPECT_EQ(scan().slotFreeBlue[0].load(), kSlotFree);
         }
     }
 }
@@ -132,14 +132,14 @@ TEST_F(ConverterFrameTest, RowsThatDoNotFitTheMapsOrTheLineAreRefused) {
         SCOPED_TRACE(c.name);
         prepareScan(c.shape, kPixels, 10);
         parkRow(c, 0, 0x40);
-        scannerState.rawLinePixels = kPixels - 2;  // shorter than the row
-        std::vector<uint8_t> row(scannerState.rowBytes);
-        EXPECT_EQ(c.convert(row.data()), 0);
+        scan().rawLinePixels = kPixels - 2;  // shorter than the row
+        std::vector<uint8_t> row(scan().rowBytes);
+        EXPECT_EQ(c.convert(scan(), row.data()), 0);
 
         prepareScan(c.shape, 5128, 10);
         parkRow(c, 0, 0x40);
-        std::vector<uint8_t> wide(scannerState.rowBytes);
-        EXPECT_EQ(c.convert(wide.data()), 0) << "wider than the 5120 per-pixel maps";
+        std::vector<uint8_t> wide(scan().rowBytes);
+        EXPECT_EQ(c.convert(scan(), wide.data()), 0) << "wider than the 5120 per-pixel maps";
     }
 }
 

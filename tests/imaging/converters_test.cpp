@@ -45,10 +45,10 @@ TEST_F(ConverterTest, LineArtPacksFirstPixelIntoTheTopBit) {
     for (const LineArtCase& c : cases) {
         SCOPED_TRACE(c.name);
         prepareScan(kLineArt, 16, 1);
-        scannerState.lineArtThreshold = c.threshold;
+        scan().lineArtThreshold = c.threshold;
         parkMonoLine(0, c.raw);
         std::array<uint8_t, 3> row{0xEE, 0xEE, 0xEE};
-        ASSERT_EQ(lineArtConverter(row.data()), 1);
+        ASSERT_EQ(lineArtConverter(scan(), row.data()), 1);
         EXPECT_EQ(row[0], c.expected[0]);
         EXPECT_EQ(row[1], c.expected[1]);
         EXPECT_EQ(row[2], 0xEE) << "wrote past the row";
@@ -60,19 +60,18 @@ TEST_F(ConverterTest, EightBitShadingUsesEachPixelsOwnMap) {
     // Pixel i's map adds i, so the same raw value comes out differently per pixel.
     for (uint32_t i = 0; i < 8; ++i) {
         for (uint32_t v = 0; v < 256; ++v) {
-            scannerState.pixelMapGreen[i][v] = static_cast<uint8_t>(v + i);
+            scan().pixelMapGreen[i][v] = static_cast<uint8_t>(v + i);
         }
     }
     parkMonoLine(0, std::vector<uint8_t>(8, 100));
     std::vector<uint8_t> row(8);
-    ASSERT_EQ(grayConverter(row.data()), 1);
+    ASSERT_EQ(grayConverter(scan(), row.data()), 1);
     EXPECT_EQ(row, (std::vector<uint8_t>{100, 101, 102, 103, 104, 105, 106, 107}));
 }
 
 // 16-bit references of every pixel and colour: with black 1000 and white
 // 3000 the samples 1000, 2000 and 3000 become 0, 32767 and 65535.
-void setReferences(uint16_t black, uint16_t white) {
-    ScannerState& s = scannerState;
+void setReferences(ScanSession& s, uint16_t black, uint16_t white) {
     for (auto* ref : {&s.blackRefRed, &s.blackRefGreen, &s.blackRefBlue}) {
         std::fill_n(ref->get(), kMapPixels, black);
     }
@@ -98,25 +97,25 @@ TEST_F(ConverterTest, ColourOrderFollowsTheChannelPositions) {
         SCOPED_TRACE(c.name);
         prepareScan(kColor24, 2, 1);
         auto setPositions = [&] {
-            scannerState.channelPosRed = c.positions[0];
-            scannerState.channelPosGreen = c.positions[1];
-            scannerState.channelPosBlue = c.positions[2];
+            scan().channelPosRed = c.positions[0];
+            scan().channelPosGreen = c.positions[1];
+            scan().channelPosBlue = c.positions[2];
         };
         setPositions();
         parkColourLines(0, {0x56, 0x57}, {0x34, 0x35}, {0x12, 0x13});
         std::vector<uint8_t> row(6);
-        ASSERT_EQ(color24Converter(row.data()), 1);
+        ASSERT_EQ(color24Converter(scan(), row.data()), 1);
         EXPECT_EQ(row, c.expected24);
 
         // Pixel 0: red 32767, green 65535, blue 0; pixel 1: red 0, green
         // 32767, blue 65535.
         prepareScan(kColor48, 2, 1);
-        setReferences(1000, 3000);
+        setReferences(scan(), 1000, 3000);
         setPositions();
         parkColourLines(0, wideLine({2000, 1000}), wideLine({3000, 2000}),
                         wideLine({1000, 3000}));
         std::vector<uint8_t> wide(12);
-        ASSERT_EQ(color48Converter(wide.data()), 1);
+        ASSERT_EQ(color48Converter(scan(), wide.data()), 1);
         EXPECT_EQ(wide, c.expected48);
     }
 }
@@ -143,10 +142,10 @@ TEST_F(ConverterTest, Colour24GammaIndexBlendsTheOtherTwoColours) {
     gamma[0 * 4096 + 0x561] = 0x1A1;  // red: only the low byte counts
     gamma[1 * 4096 + 0x342] = 0xB2;
     gamma[2 * 4096 + 0x123] = 0xC3;
-    scannerState.gammaTable = gamma.data();
+    scan().gammaTable = gamma.data();
     parkColourLines(0, {0x56}, {0x34}, {0x12});
     std::vector<uint8_t> row(3);
-    ASSERT_EQ(color24Converter(row.data()), 1);
+    ASSERT_EQ(color24Converter(scan(), row.data()), 1);
     EXPECT_EQ(row, (std::vector<uint8_t>{0xA1, 0xB2, 0xC3}));
 }
 
@@ -168,13 +167,13 @@ TEST_F(ConverterTest, Gray16ScalesBetweenBlackAndWhite) {
     prepareScan(kGray16, static_cast<uint16_t>(std::size(cases)), 1);
     std::vector<uint16_t> samples;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        scannerState.blackRefGreen[i] = cases[i].black;
-        scannerState.whiteRefGreen[i] = cases[i].white;
+        scan().blackRefGreen[i] = cases[i].black;
+        scan().whiteRefGreen[i] = cases[i].white;
         samples.push_back(cases[i].sample);
     }
     parkMonoLine(0, wideLine(samples));
     std::vector<uint8_t> row(2 * std::size(cases));
-    ASSERT_EQ(grayConverter(row.data()), 1);
+    ASSERT_EQ(grayConverter(scan(), row.data()), 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(row[2 * i] | (row[2 * i + 1] << 8), c.expected)
@@ -192,19 +191,19 @@ TEST_F(ConverterTest, SixteenBitGammaUsesTheWholeEntryOfEachColoursSection) {
         }
     }
     prepareScan(kGray16, 1, 1);
-    setReferences(1000, 3000);
-    scannerState.gammaTable = gamma.data();
+    setReferences(scan(), 1000, 3000);
+    scan().gammaTable = gamma.data();
     parkMonoLine(0, wideLine({2000}));
     std::vector<uint8_t> grey(2);
-    ASSERT_EQ(grayConverter(grey.data()), 1);
+    ASSERT_EQ(grayConverter(scan(), grey.data()), 1);
     EXPECT_EQ(grey, wideLine({32767 ^ 0x1111})) << "grey uses section 0";
 
     prepareScan(kColor48, 1, 1);
-    setReferences(1000, 3000);
-    scannerState.gammaTable = gamma.data();
+    setReferences(scan(), 1000, 3000);
+    scan().gammaTable = gamma.data();
     parkColourLines(0, wideLine({2000}), wideLine({3000}), wideLine({1000}));
     std::vector<uint8_t> colour(6);
-    ASSERT_EQ(color48Converter(colour.data()), 1);
+    ASSERT_EQ(color48Converter(scan(), colour.data()), 1);
     EXPECT_EQ(colour, wideLine({32767 ^ 0x1111, 65535 ^ 0x2222, 0 ^ 0x4444}));
 }
 
@@ -213,12 +212,12 @@ TEST_F(ConverterTest, Gray8GammaIndexCarriesRandomDitherInItsLowBits) {
     // Entry i holds i's low byte: the output shows the index's low 8 bits.
     std::vector<uint16_t> gamma(3 * 4096);
     for (uint32_t i = 0; i < gamma.size(); ++i) gamma[i] = static_cast<uint16_t>(0x700 | (i & 0xFF));
-    scannerState.gammaTable = gamma.data();
+    scan().gammaTable = gamma.data();
     std::vector<uint8_t> raw(4096);
     for (uint32_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7);
     parkMonoLine(0, raw);
     std::vector<uint8_t> row(4096);
-    ASSERT_EQ(grayConverter(row.data()), 1);
+    ASSERT_EQ(grayConverter(scan(), row.data()), 1);
     std::set<uint32_t> dither;
     for (uint32_t i = 0; i < row.size(); ++i) {
         ASSERT_EQ(row[i] >> 4, raw[i] & 15u) << "value bits of pixel " << i;

@@ -97,7 +97,7 @@ class ReaderRunTest : public ScanBuffersTest {
 protected:
     ~ReaderRunTest() override {
         if (reader_.joinable()) {
-            scannerState.stopRequested = 1;
+            scan().stopRequested = 1;
             reader_.join();
         }
         platform::closeHandle(handle_);
@@ -107,7 +107,7 @@ protected:
     // the order the scanner sends it (colour: blue, green, red per row).
     void prepareRun(const ModeShape& shape, uint16_t rows) {
         prepareScan(shape, kPixels, rows);
-        ScannerState& s = scannerState;
+        ScanSession& s = scan();
         if (handle_ == platform::kInvalidHandle) {
             handle_ = platform::openPath((device.path() + "\\PIPE00").c_str(), true);
         }
@@ -136,7 +136,7 @@ protected:
 
     void startReader(const ModeShape& shape) {
         reader_ = std::thread([this, colour = shape.colour] {
-            exitCode_ = colour ? runColorReader() : runMonoReader();
+            exitCode_ = colour ? runColorReader(scan()) : runMonoReader(scan());
         });
     }
 
@@ -146,8 +146,8 @@ protected:
     }
 
     // Waits until the reader has parked the line of `row` (its last colour).
-    static void awaitParked(uint32_t row) {
-        const std::atomic<int32_t>& state = scannerState.slotFreeRed[slotOfRow(row)];
+    void awaitParked(uint32_t row) {
+        const std::atomic<int32_t>& state = scan().slotFreeRed[slotOfRow(row)];
         while (state.load(std::memory_order_acquire) == kSlotFree) {
             waitWhileEquals(state, kSlotFree, kSlotWaitMs);
         }
@@ -168,19 +168,19 @@ TEST_F(ReaderRunTest, EveryRowArrivesOnceInOrderAndByteExact) {
             SCOPED_TRACE(::testing::Message() << m.name << ", " << rows << " rows");
             prepareRun(m.shape, rows);
             startReader(m.shape);
-            std::vector<uint8_t> row(scannerState.rowBytes);
+            std::vector<uint8_t> row(scan().rowBytes);
             for (uint32_t r = 0; r < rows; ++r) {
                 // Every 250 rows the caller pauses until the reader has filled
                 // the whole ring and is blocked on the slot of row r.
                 if (r % 250 == 0) awaitParked(std::min<uint32_t>(r + 199, rows - 1u));
-                ASSERT_EQ(m.convert(row.data()), 1) << "row " << r;
+                ASSERT_EQ(m.convert(scan(), row.data()), 1) << "row " << r;
                 ASSERT_EQ(row, expectedRow(m.shape, r)) << "row " << r;
             }
-            EXPECT_EQ(m.convert(row.data()), 0) << "no row beyond the scan";
+            EXPECT_EQ(m.convert(scan(), row.data()), 0) << "no row beyond the scan";
             EXPECT_EQ(joinReader(), kReaderDone);
-            EXPECT_EQ(scannerState.scanFailed.load(), 0);
-            EXPECT_EQ(scannerState.readerActive.load(), 0);
-            EXPECT_EQ(scannerState.rowsConverted, rows);
+            EXPECT_EQ(scan().scanFailed.load(), 0);
+            EXPECT_EQ(scan().readerActive.load(), 0);
+            EXPECT_EQ(scan().rowsConverted, rows);
         }
     }
 }
@@ -192,15 +192,15 @@ TEST_F(ReaderRunTest, StopWhileTheReaderWaitsEndsItWithin100Ms) {
         startReader(m.shape);
         awaitParked(199);  // the ring is full; the reader waits for slot 0
         const uint64_t stopAt = fake->nowMs();
-        scannerState.stopRequested = 1;
+        scan().stopRequested = 1;
         EXPECT_EQ(joinReader(), kReaderDone);
         EXPECT_LE(fake->nowMs() - stopAt, 100u);
         EXPECT_EQ(device.heldReads(), 0u) << "the ring was closed";
 
         // The caller's next row is still there; a stopped converter leaves
         // it alone only while it waits.
-        std::vector<uint8_t> row(scannerState.rowBytes);
-        EXPECT_EQ(m.convert(row.data()), 1);
+        std::vector<uint8_t> row(scan().rowBytes);
+        EXPECT_EQ(m.convert(scan(), row.data()), 1);
         EXPECT_EQ(row, expectedRow(m.shape, 0));
     }
 }
@@ -224,49 +224,49 @@ TEST_F(ReaderRunTest, AReadThatFailsMidScanFailsTheScan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepareRun(c.mode.shape, 1000);
-        scannerState.directReadMode = c.direct ? 1 : 0;
+        scan().directReadMode = c.direct ? 1 : 0;
         // Single channel, 8 bits: one read per line, so read 150 is line
         // 150. Colour, 16 bits: read 1 is the second 30720-byte chunk.
         const size_t readsBefore = device.readLengths().size();
         device.overrideRead(readsBefore + (c.mode.shape.colour ? 1 : 150), c.fault);
         startReader(c.mode.shape);
-        std::vector<uint8_t> row(scannerState.rowBytes);
+        std::vector<uint8_t> row(scan().rowBytes);
         uint32_t delivered = 0;
-        while (c.mode.convert(row.data()) == 1) {
+        while (c.mode.convert(scan(), row.data()) == 1) {
             ASSERT_EQ(row, expectedRow(c.mode.shape, delivered)) << "row " << delivered;
             ASSERT_LT(++delivered, 1000u);
         }
         EXPECT_EQ(joinReader(), kReaderSawFailure);
-        EXPECT_EQ(scannerState.scanFailed.load(), 1);
+        EXPECT_EQ(scan().scanFailed.load(), 1);
         EXPECT_LE(delivered, c.mode.shape.colour ? 160u : 150u) << "no row of the failed read";
-        EXPECT_EQ(c.mode.convert(row.data()), 0) << "a failed scan stays failed";
+        EXPECT_EQ(c.mode.convert(scan(), row.data()), 0) << "a failed scan stays failed";
         EXPECT_EQ(device.heldReads(), 0u) << "no read left in flight";
     }
 }
 
 TEST_F(ReaderRunTest, AnEntryWithoutColourReadsNothing) {
     prepareRun(kColor24, 2);
-    ScannerState& s = scannerState;
+    ScanSession& s = scan();
     s.lineOrder[5] = 0;  // row 1's red line is never sent
     startReader(kColor24);
     std::vector<uint8_t> row(s.rowBytes);
-    EXPECT_EQ(color24Converter(row.data()), 1);
+    EXPECT_EQ(color24Converter(scan(), row.data()), 1);
     EXPECT_EQ(row, expectedRow(kColor24, 0));
     EXPECT_EQ(joinReader(), kReaderDone);
     EXPECT_EQ(s.slotFreeBlue[1].load(), kSlotHoldsLine);
     EXPECT_EQ(s.slotFreeGreen[1].load(), kSlotHoldsLine);
     EXPECT_EQ(s.slotFreeRed[1].load(), kSlotFree);
-    EXPECT_EQ(color24Converter(row.data()), 0) << "the reader ended without row 1";
+    EXPECT_EQ(color24Converter(scan(), row.data()), 0) << "the reader ended without row 1";
 }
 
 TEST_F(ReaderRunTest, LinesWiderThanASlotAreRefusedBeforeAnyRead) {
     for (const ModeCase& m : {kModes[2], kModes[4]}) {
         SCOPED_TRACE(m.name);
         prepareRun(m.shape, 10);
-        scannerState.rawLinePixels = 5184;
+        scan().rawLinePixels = 5184;
         startReader(m.shape);
         EXPECT_EQ(joinReader(), kReaderDone);
-        EXPECT_EQ(scannerState.scanFailed.load(), 1);
+        EXPECT_EQ(scan().scanFailed.load(), 1);
         EXPECT_TRUE(device.readLengths().empty());
     }
 }

@@ -1,17 +1,18 @@
 #pragma once
-// The buffers a scan hands the data path, laid out as StartScan lays them
-// out: identity pixel maps, the raw-line store with the three colour rings,
-// every slot free, and helpers that park a raw line as the reader would.
+// A scan session laid out as StartScan lays it out: identity pixel maps, the
+// raw-line store with the three colour rings, every slot free, a reader on
+// its way, and helpers that park a raw line as the reader would.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/line_slots.h"
-#include "interface/scan_buffers.h"
-#include "interface/scanner_state.h"
+#include "imaging/scan_session.h"
 
 namespace kr4v::testing {
 
@@ -29,15 +30,31 @@ inline constexpr ModeShape kColor24{2, 8, 3, true};
 inline constexpr ModeShape kGray16{9, 16, 2, false};
 inline constexpr ModeShape kColor48{10, 16, 6, true};
 
+// Identity 8-bit shading maps of every pixel position, per colour.
+struct IdentityMaps {
+    IdentityMaps() {
+        storage = std::make_unique<uint8_t[]>(3 * size_t{kMapPixels} * kMapBytes);
+        for (size_t c = 0; c < 3; ++c) {
+            for (size_t i = 0; i < kMapPixels; ++i) {
+                uint8_t* map = storage.get() + (c * kMapPixels + i) * kMapBytes;
+                for (uint32_t v = 0; v < kMapBytes; ++v) map[v] = static_cast<uint8_t>(v);
+                sets[c][i] = map;
+            }
+        }
+    }
+    std::unique_ptr<uint8_t[]> storage;
+    PixelMapSet sets[3]{};
+};
+
 class ScanBuffersTest : public ::testing::Test {
 protected:
-    ScanBuffersTest() { resetScannerState(); }
-    ~ScanBuffersTest() override { resetScannerState(); }
+    // The session of the scan under test.
+    ScanSession& scan() { return *session_; }
 
     // Prepares a scan of `pixels` output pixels per row and `rows` rows.
     void prepareScan(const ModeShape& shape, uint16_t pixels, uint16_t rows) {
-        resetScannerState();
-        ScannerState& s = scannerState;
+        session_ = std::make_shared<ScanSession>();
+        ScanSession& s = *session_;
         s.scanMode = shape.mode;
         s.sampleBits = shape.sampleBits;
         s.outputPixels = pixels;
@@ -45,8 +62,12 @@ protected:
         s.outputLines = rows;
         s.rawLineCount = rows;
         s.rowBytes = shape.bytesPerPixel == 0 ? pixels / 8u : pixels * shape.bytesPerPixel;
-        // The store, its rings and identity maps, as StartScan makes them.
-        prepareScanBuffers();
+        // The store and its rings, as StartScan makes them.
+        layOutLineStore(s, std::make_shared_for_overwrite<uint8_t[]>(kLineStoreBytes));
+        maps_ = std::make_unique<IdentityMaps>();
+        s.pixelMapRed = maps_->sets[0].data();
+        s.pixelMapGreen = maps_->sets[1].data();
+        s.pixelMapBlue = maps_->sets[2].data();
         if (shape.sampleBits == 16) {
             for (auto* ref : {&s.whiteRefRed, &s.whiteRefGreen, &s.whiteRefBlue}) {
                 ref->reset(new uint16_t[kMapPixels]);
@@ -56,16 +77,12 @@ protected:
                 ref->reset(new uint16_t[kMapPixels]());
             }
         }
-        s.channelPosRed = 0;
-        s.channelPosGreen = 1;
-        s.channelPosBlue = 2;
-        freeAllSlots();
         s.readerActive.store(1);
     }
 
     // Parks the bytes of one raw line in the single-channel ring.
     void parkMonoLine(uint32_t row, const std::vector<uint8_t>& line) {
-        ScannerState& s = scannerState;
+        ScanSession& s = scan();
         const uint32_t k = slotOfRow(row);
         std::memcpy(s.lineStore.get() + k * line.size(), line.data(), line.size());
         setSlotState(s.slotFreeRed[k], kSlotHoldsLine);
@@ -74,7 +91,7 @@ protected:
     // Parks the red, green and blue lines of one row.
     void parkColourLines(uint32_t row, const std::vector<uint8_t>& red,
                          const std::vector<uint8_t>& green, const std::vector<uint8_t>& blue) {
-        ScannerState& s = scannerState;
+        ScanSession& s = scan();
         const uint32_t k = slotOfRow(row);
         std::memcpy(s.planeSlotsRed[k], red.data(), red.size());
         std::memcpy(s.planeSlotsGreen[k], green.data(), green.size());
@@ -83,6 +100,10 @@ protected:
         setSlotState(s.slotFreeGreen[k], kSlotHoldsLine);
         setSlotState(s.slotFreeBlue[k], kSlotHoldsLine);
     }
+
+private:
+    std::shared_ptr<ScanSession> session_;
+    std::unique_ptr<IdentityMaps> maps_;
 };
 
 // 16-bit samples as the pipe carries them, low byte first.

@@ -36,7 +36,7 @@ TEST_F(DeviceServicesTest, IdentificationIsLowerCaseHexInBytes32To35) {
         const uint8_t flags[8] = {0, 0, 1, 8, 8, 0, 0, 0};
         EXPECT_EQ(std::memcmp(record.flags, flags, 8), 0);
         const uint8_t* block = record.infoBlock;  // packed field: copy before use
-        ASSERT_EQ(block, scannerState.deviceInfoBlock.data());
+        ASSERT_EQ(block, defaultState().deviceInfoBlock.data());
         EXPECT_EQ(std::memcmp(block + 32, c.text, 4), 0) << std::hex << c.id;
         for (int i = 0; i < 96; ++i) {
             if (i < 32 || i > 35) {
@@ -66,7 +66,7 @@ TEST_F(DeviceServicesTest, KeyCodesAreMappedAndTheHandleClosed) {
         uint8_t key = 0xEE;
         EXPECT_EQ(GetKeyStatus(&key), 1);
         EXPECT_EQ(key, c.key) << int(c.reply);
-        EXPECT_EQ(scannerState.controlHandle, platform::kInvalidHandle);
+        EXPECT_EQ(defaultState().controlHandle, platform::kInvalidHandle);
         EXPECT_FALSE(device->pipeIsOpen());
     }
     EXPECT_EQ(requestsOf(*device, kBlockWrite, 0x74), std::size(cases));
@@ -77,7 +77,7 @@ TEST_F(DeviceServicesTest, FailedKeyQueryKeepsTheHandleOpenAndReturnsZero) {
     uint8_t key = 0xEE;
     EXPECT_EQ(GetKeyStatus(&key), 0);
     EXPECT_EQ(key, 0xEE);
-    EXPECT_NE(scannerState.controlHandle, platform::kInvalidHandle);
+    EXPECT_NE(defaultState().controlHandle, platform::kInvalidHandle);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "interface/scan_buffers.h"
-#include "interface/scanner_state.h"
+#include "support/default_scanner.h"
 #include "kr4vspi/kr4v_host.h"
 #include "kr4vspi/kr4vspi.h"
 #include "platform/clock.h"
@@ -46,7 +46,7 @@ struct ScannerAnswers {
 class InterfaceTest : public ::testing::Test {
 protected:
     InterfaceTest() {
-        resetScannerState();
+        resetDefaultScanner();
         systemFolder_ = std::filesystem::temp_directory_path() /
                         ("kr4v-interface-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         const auto drivers = systemFolder_ / "system32" / "drivers";
@@ -56,9 +56,9 @@ protected:
     }
     ~InterfaceTest() override {
         StatusRecord stop{};
-        if (scannerState.readerThread.joinable()) StopScan(&stop);
+        if (defaultState().readerThread.started()) StopScan(&stop);
         kr4v_close();
-        resetScannerState();
+        resetDefaultScanner();
         devices_.clear();
         kr4v_set_system_folder(nullptr);
         std::error_code ignored;

@@ -30,8 +30,8 @@ TEST_P(OpenSequenceTest, FlagAndFirmwareStateDecideTheDownload) {
     }
 
     EXPECT_EQ(kr4v_open(), c.result);
-    EXPECT_EQ(scannerState.lastResult.load(), c.result);
-    EXPECT_EQ(scannerState.controlHandle != platform::kInvalidHandle, c.handleOpen);
+    EXPECT_EQ(defaultState().lastResult.load(), c.result);
+    EXPECT_EQ(defaultState().controlHandle != platform::kInvalidHandle, c.handleOpen);
     EXPECT_EQ(device.pipeIsOpen(), c.handleOpen);
     EXPECT_EQ(firmwareBlocks(device) > 0 ? 1u : 0u, c.downloads);
     EXPECT_EQ(device.driverFlag(), c.flagAfter);
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenSequenceTest, NoScannerAfterTenAttemptsOneHundredMillisecondsApart) {
     const uint64_t before = fakeClock->totalSleptMs();
     EXPECT_EQ(kr4v_open(), 0);
-    EXPECT_EQ(scannerState.controlHandle, platform::kInvalidHandle);
+    EXPECT_EQ(defaultState().controlHandle, platform::kInvalidHandle);
     const uint64_t slept = fakeClock->totalSleptMs() - before;
     // Ten pauses of 100 ms, plus the transport's short pause per attempt.
     EXPECT_GE(slept, 1000u);
@@ -62,7 +62,7 @@ TEST_F(OpenSequenceTest, FailedFlagReadStillAsksTheScannerAndReturnsItsZero) {
     ScriptedDevice& device = attachScanner(answers);
     device.failControlCode(kFlagRead);
     EXPECT_EQ(kr4v_open(), 0);
-    EXPECT_NE(scannerState.controlHandle, platform::kInvalidHandle);
+    EXPECT_NE(defaultState().controlHandle, platform::kInvalidHandle);
     EXPECT_EQ(requestsOf(device, kBlockWrite, 0x70), 1u);
 }
 
@@ -70,9 +70,9 @@ TEST_F(OpenSequenceTest, ReopeningClosesTheHandleHeldBefore) {
     ScannerAnswers answers;
     attachScanner(answers);
     ASSERT_EQ(kr4v_open(), 1);
-    const platform::Handle first = scannerState.controlHandle;
+    const platform::Handle first = defaultState().controlHandle;
     ASSERT_EQ(kr4v_open(), 1);
-    EXPECT_NE(scannerState.controlHandle, first);
+    EXPECT_NE(defaultState().controlHandle, first);
     EXPECT_FALSE(platform::closeHandle(first));  // already closed by the reopen
 }
 
@@ -80,14 +80,14 @@ TEST_F(OpenSequenceTest, CloseReleasesHandleAndMapsAndKeepsResultWhenClosed) {
     ScannerAnswers answers;
     ScriptedDevice& device = attachScanner(answers);
     ASSERT_EQ(kr4v_open(), 1);
-    ASSERT_NE(prepareScanBuffers(), nullptr);
-    releaseScanBuffers();
+    ASSERT_NE(prepareScanSession(defaultState()), nullptr);
+    releaseScanBuffers(defaultState());
     EXPECT_EQ(kr4v_close(), 1);
     EXPECT_FALSE(device.pipeIsOpen());
-    EXPECT_EQ(scannerState.pixelMapsAllocated, 0);
-    EXPECT_EQ(scannerState.pixelMapStorage, nullptr);
+    EXPECT_EQ(defaultState().pixelMapsAllocated, 0);
+    EXPECT_EQ(defaultState().pixelMapStorage, nullptr);
 
-    scannerState.lastResult = 0;
+    defaultState().lastResult = 0;
     EXPECT_EQ(kr4v_close(), 0);  // nothing open: the previous result stays
 }
 

@@ -2,6 +2,7 @@
 // cancel, failure and colour order. A counting converter stands in for the
 // data path.
 #include <atomic>
+#include <memory>
 
 #include "interface/interface_fixture.h"
 
@@ -13,7 +14,7 @@ std::atomic<int> failAfter{-1};  // rows to convert before reporting failure
 std::vector<uint32_t> progressCalls;
 int32_t progressAnswer = 1;
 
-int32_t countingConverter(uint8_t* row) {
+int32_t countingConverter(ScanSession&, uint8_t* row) {
     if (failAfter >= 0 && converted >= failAfter) return 0;
     row[0] = static_cast<uint8_t>(converted++);
     return 1;
@@ -31,9 +32,12 @@ protected:
         failAfter = -1;
         progressCalls.clear();
         progressAnswer = 1;
-        scannerState.rowConverter = &countingConverter;
-        scannerState.rowBytes = 2;
-        scannerState.progressCallback = &recordProgress;
+        // A scan under way: a session without a store, which the counting
+        // converter does not need.
+        defaultState().session = std::make_shared<ScanSession>();
+        defaultState().rowConverter = &countingConverter;
+        defaultState().rowBytes = 2;
+        defaultState().progressCallback = &recordProgress;
     }
     ReadDataRecord read(uint16_t rows, uint16_t order = 0) {
         buffer.assign(size_t{rows} * 2 + 2, 0xEE);
@@ -74,7 +78,7 @@ TEST_F(ReadScannedDataTest, ConverterFailureEndsTheCallAndTheNextOne) {
     EXPECT_EQ(+r.status, statusScanEnded);
     EXPECT_EQ(+r.rowsDelivered, 30);
 
-    scannerState.scanFailed = 1;
+    defaultState().session->scanFailed = 1;
     r = read(100);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(+r.status, statusScanEnded);
@@ -92,12 +96,12 @@ TEST_F(ReadScannedDataTest, ZeroRowsCallsNothing) {
 
 TEST_F(ReadScannedDataTest, ColourOrderSetsTheSamplePositions) {
     read(0, 0);
-    EXPECT_EQ(scannerState.channelPosRed, 0);
-    EXPECT_EQ(scannerState.channelPosBlue, 2);
+    EXPECT_EQ(defaultState().channelPosRed, 0);
+    EXPECT_EQ(defaultState().channelPosBlue, 2);
     read(0, 1);
-    EXPECT_EQ(scannerState.channelPosRed, 2);
-    EXPECT_EQ(scannerState.channelPosGreen, 1);
-    EXPECT_EQ(scannerState.channelPosBlue, 0);
+    EXPECT_EQ(defaultState().channelPosRed, 2);
+    EXPECT_EQ(defaultState().channelPosGreen, 1);
+    EXPECT_EQ(defaultState().channelPosBlue, 0);
 }
 
 TEST_F(ReadScannedDataTest, StartScanStatusIsFortyThreeEvenWhenRefused) {

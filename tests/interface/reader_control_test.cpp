@@ -1,12 +1,12 @@
 // StopScan and a reader thread stuck in a bulk read: the read is cancelled
-// so the reader can end, and a reader that cannot be ended keeps its line
-// store instead of writing into freed memory.
+// so the reader can end, and a reader that cannot be ended keeps its own
+// scan session (store, slots, ring) instead of writing into freed memory.
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "interface/interface_fixture.h"
-#include "interface/reader_control.h"
+#include "interface/scan_buffers.h"
 #include "transport/read_ring.h"
 
 namespace kr4v::testing {
@@ -17,9 +17,9 @@ std::atomic<bool> readerFinished{false};
 
 // A reader blocked in one bulk read that ignores the stop flag: only the
 // read's end lets it go (or, with ignoreCancel, a word from the test).
-void stuckReader() {
-    auto& slot = scannerState.readRing.ringSlots.front();
-    slot->read.start(scannerState.controlHandle, slot->buffer.get(), 64);
+void stuckReader(ScanSession& session) {
+    auto& slot = session.readRing.ringSlots.front();
+    slot->read.start(session.controlHandle, slot->buffer.get(), 64);
     while (slot->read.inFlight() || ignoreCancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     readerFinished = true;
 }
@@ -33,46 +33,48 @@ protected:
         device->setStream(std::vector<uint8_t>(4096, 1));
         device->overrideRead(0, {ScriptedDevice::ReadOutcome::Hold, 0});
         const std::string pipe = device->path() + "\\PIPE00";
-        scannerState.controlHandle = platform::openPath(pipe.c_str(), true);
-        ASSERT_NE(scannerState.controlHandle, platform::kInvalidHandle);
+        defaultState().controlHandle = platform::openPath(pipe.c_str(), true);
+        ASSERT_NE(defaultState().controlHandle, platform::kInvalidHandle);
+        ScanSession* session = prepareScanSession(defaultState());
+        ASSERT_NE(session, nullptr);
+        session->controlHandle = defaultState().controlHandle;
         auto slot = std::make_unique<RingSlot>();
         slot->buffer.reset(new uint8_t[64]);
-        scannerState.readRing.ringSlots.push_back(std::move(slot));
-        ASSERT_NE(prepareScanBuffers(), nullptr);
-        scannerState.readerProc = &stuckReader;
+        session->readRing.ringSlots.push_back(std::move(slot));
+    }
+    bool startReader() {
+        return defaultState().readerThread.start(defaultState().session, &stuckReader);
     }
     void TearDown() override {
         ignoreCancel = false;
         while (!readerFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (scannerState.readerThread.joinable()) scannerState.readerThread.join();
-        scannerState.readRing.ringSlots.clear();
     }
     ScannerAnswers answers;
     ScriptedDevice* device = nullptr;
 };
 
 TEST_F(ReaderControlTest, StopCancelsTheReadTheReaderIsStuckIn) {
-    ASSERT_EQ(startReaderThread(), 1);
+    ASSERT_TRUE(startReader());
     while (device->heldReads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     StatusRecord stop{0xEEEE};
     StopScan(&stop);
     EXPECT_EQ(+stop.status, statusOk);
     EXPECT_TRUE(readerFinished);
     EXPECT_EQ(device->cancelledReads(), 1u);
-    EXPECT_FALSE(scannerState.readerThread.joinable());
-    EXPECT_EQ(scannerState.lineStore, nullptr);
+    EXPECT_FALSE(defaultState().readerThread.started());
+    EXPECT_EQ(defaultState().session, nullptr);
 }
 
 TEST_F(ReaderControlTest, AReaderThatCannotBeEndedKeepsItsStore) {
     ignoreCancel = true;
-    std::weak_ptr<uint8_t[]> store = scannerState.lineStore;
-    ASSERT_EQ(startReaderThread(), 1);
+    std::weak_ptr<ScanSession> store = defaultState().session;
+    ASSERT_TRUE(startReader());
     while (device->heldReads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     StatusRecord stop{0xEEEE};
     StopScan(&stop);
     EXPECT_FALSE(readerFinished);
-    EXPECT_FALSE(scannerState.readerThread.joinable());  // let go, not joined
-    EXPECT_EQ(scannerState.lineStore, nullptr);          // the scan's hold is gone ...
+    EXPECT_FALSE(defaultState().readerThread.started());  // let go, not joined
+    EXPECT_EQ(defaultState().session, nullptr);            // the scan's hold is gone ...
     EXPECT_FALSE(store.expired());                       // ... the reader's is not
     ignoreCancel = false;
     while (!readerFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));

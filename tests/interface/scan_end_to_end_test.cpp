@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "interface/scan_buffers.h"
-#include "interface/scanner_state.h"
+#include "support/default_scanner.h"
 #include "kr4vspi/kr4v_host.h"
 #include "kr4vspi/kr4v_virtual.h"
 #include "kr4vspi/kr4vspi.h"
@@ -55,12 +55,12 @@ struct ScanResult {
 class EndToEndTest : public ::testing::Test {
 protected:
     EndToEndTest() {
-        resetScannerState();
+        resetDefaultScanner();
         kr4v_set_system_folder(KR4V_BUILD_SYSTEM_FOLDER);
     }
     ~EndToEndTest() override {
         kr4v_close();
-        resetScannerState();
+        resetDefaultScanner();
         kr4v_set_system_folder(nullptr);
         setLineStoreAllocator(nullptr);
     }
@@ -124,8 +124,8 @@ TEST_P(ModeScanTest, EveryRowArrivesAndTheBuffersGo) {
     if (c.mode == 0) pixels = (pixels + 7) / 8 * 8;
     EXPECT_EQ(+r.report.rowBytes, pixels * c.bytesPerPixelTimes8 / 8);
     EXPECT_EQ(r.stopResult, 1);
-    EXPECT_EQ(scannerState.lineStore, nullptr);
-    EXPECT_FALSE(scannerState.readerThread.joinable());
+    EXPECT_EQ(defaultState().session, nullptr);
+    EXPECT_FALSE(defaultState().readerThread.started());
     // The chart is not blank: the image holds more than one value.
     const auto [lo, hi] = std::minmax_element(r.image.begin(), r.image.end());
     EXPECT_LT(*lo, *hi);
@@ -275,7 +275,7 @@ TEST_F(EndToEndTest, TransparencyAdapterScan) {
     ASSERT_EQ(kr4v_open(), 1);
     const ScanResult r = scan(2, 150, {0, 0, 300, 300}, 64, 1);
     ASSERT_EQ(r.startResult, 1);
-    EXPECT_EQ(scannerState.transparencyAdapter, 1);
+    EXPECT_EQ(defaultState().transparencyAdapter, 1);
     EXPECT_EQ(r.readStatus, statusOk);
     EXPECT_EQ(r.rows, +r.report.outputLines);
 }
@@ -302,12 +302,12 @@ TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
     setLineStoreAllocator([](size_t) { return std::shared_ptr<uint8_t[]>(); });
     ScanParameters p{0, 300, 300, 600, 400, 150, 1, 128, 0, 0, nullptr};
     ASSERT_EQ(SetParameters(&p), 1);
-    const uint16_t mapsBefore = scannerState.pixelMapsAllocated;
+    const uint16_t mapsBefore = defaultState().pixelMapsAllocated;
     StartScanRecord start{0, nullptr};
     EXPECT_EQ(StartScan(&start), 0);
     EXPECT_EQ(+start.status, statusScanStarted);
-    EXPECT_EQ(scannerState.pixelMapsAllocated, mapsBefore);
-    EXPECT_FALSE(scannerState.readerThread.joinable());
+    EXPECT_EQ(defaultState().pixelMapsAllocated, mapsBefore);
+    EXPECT_FALSE(defaultState().readerThread.started());
     setLineStoreAllocator(nullptr);
 
     // Stopping twice is harmless.
@@ -316,7 +316,7 @@ TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
     StatusRecord stop{};
     EXPECT_EQ(StopScan(&stop), 1);
     EXPECT_EQ(StopScan(&stop), 1);
-    EXPECT_EQ(scannerState.lineStore, nullptr);
+    EXPECT_EQ(defaultState().session, nullptr);
 
     // _Close in the middle of a scan stops it first.
     ASSERT_EQ(SetParameters(&p), 1);
@@ -326,9 +326,9 @@ TEST_F(EndToEndTest, BuffersAreReleasedOnEveryPath) {
     ReadScannedData(&read);
     EXPECT_EQ(+read.rowsDelivered, 1);
     kr4v_close();
-    EXPECT_FALSE(scannerState.readerThread.joinable());
-    EXPECT_EQ(scannerState.lineStore, nullptr);
-    EXPECT_EQ(scannerState.pixelMapsAllocated, 0);
+    EXPECT_FALSE(defaultState().readerThread.started());
+    EXPECT_EQ(defaultState().session, nullptr);
+    EXPECT_EQ(defaultState().pixelMapsAllocated, 0);
 }
 
 // A scanner that refuses every scan window: the calibration fails, StartScan
@@ -342,12 +342,12 @@ TEST_F(EndToEndTest, FailedStartReleasesWhatItAllocated) {
     StartScanRecord start{0, nullptr};
     EXPECT_EQ(StartScan(&start), 0);
     EXPECT_EQ(+start.status, statusScanStarted);
-    EXPECT_FALSE(scannerState.readerThread.joinable());
-    EXPECT_EQ(scannerState.lineStore, nullptr);
-    EXPECT_NE(scannerState.gammaTable, nullptr);
+    EXPECT_FALSE(defaultState().readerThread.started());
+    EXPECT_EQ(defaultState().session, nullptr);
+    EXPECT_NE(defaultState().gammaTable, nullptr);
     StatusRecord stop{};
     StopScan(&stop);
-    EXPECT_EQ(scannerState.gammaTable, nullptr);
+    EXPECT_EQ(defaultState().gammaTable, nullptr);
 }
 
 size_t residentBytes() {

@@ -46,11 +46,11 @@ TEST_P(GeometryTest, RoundsAndConvertsTheWindow) {
     EXPECT_EQ(SetParameters(&p), 1);
     EXPECT_EQ(+p.status, statusOk);
     EXPECT_EQ(+p.resolution, c.recordDpi);
-    EXPECT_EQ(scannerState.resolutionModeBit, c.modeBit);
-    EXPECT_EQ(scannerState.outputPixels, c.outputPixels);
-    EXPECT_EQ(scannerState.rawLinePixels, c.rawLinePixels);
-    EXPECT_EQ(scannerState.rawLineCount, c.rawLineCount);
-    EXPECT_EQ(scannerState.windowHeight, c.windowHeight);
+    EXPECT_EQ(defaultState().resolutionModeBit, c.modeBit);
+    EXPECT_EQ(defaultState().outputPixels, c.outputPixels);
+    EXPECT_EQ(defaultState().rawLinePixels, c.rawLinePixels);
+    EXPECT_EQ(defaultState().rawLineCount, c.rawLineCount);
+    EXPECT_EQ(defaultState().windowHeight, c.windowHeight);
 
     ParameterReport report{0xEEEE, 0, 0, 0, 0};
     EXPECT_EQ(GetParameters(&report), 1);
@@ -85,21 +85,21 @@ TEST_F(ScanParametersTest, ModeTableChoosesLayoutAndSampleBits) {
                           Case{10, 4, 16, 1}}) {
         ScanParameters p = request(c.mode, 300, 0, 0, 300, 300);
         ASSERT_EQ(SetParameters(&p), 1);
-        EXPECT_EQ(scannerState.scanMode, c.mode);
-        EXPECT_EQ(scannerState.channelLayout, c.layout) << c.mode;
-        EXPECT_EQ(scannerState.sampleBits, c.bits) << c.mode;
-        EXPECT_EQ(scannerState.wideSamples, c.wide) << c.mode;
-        EXPECT_NE(scannerState.rowConverter, nullptr);
-        EXPECT_NE(scannerState.readerProc, nullptr);
+        EXPECT_EQ(defaultState().scanMode, c.mode);
+        EXPECT_EQ(defaultState().channelLayout, c.layout) << c.mode;
+        EXPECT_EQ(defaultState().sampleBits, c.bits) << c.mode;
+        EXPECT_EQ(defaultState().wideSamples, c.wide) << c.mode;
+        EXPECT_NE(defaultState().rowConverter, nullptr);
+        EXPECT_NE(defaultState().readerProc, nullptr);
     }
 }
 
 TEST_F(ScanParametersTest, DefaultGammaTablesAndCallerTables) {
     ScanParameters p = request(1, 300, 0, 0, 300, 300);
     ASSERT_EQ(SetParameters(&p), 1);
-    ASSERT_NE(scannerState.gammaTable, nullptr);
-    EXPECT_EQ(scannerState.gammaOwned, 1);
-    const uint16_t* table = scannerState.gammaTable;
+    ASSERT_NE(defaultState().gammaTable, nullptr);
+    EXPECT_EQ(defaultState().gammaOwned, 1);
+    const uint16_t* table = defaultState().gammaTable;
     for (int section = 0; section < 3; ++section) {
         EXPECT_EQ(table[section * 4096 + 0], 0);
         EXPECT_EQ(table[section * 4096 + 2048], 155);
@@ -108,19 +108,19 @@ TEST_F(ScanParametersTest, DefaultGammaTablesAndCallerTables) {
 
     p = request(10, 300, 0, 0, 300, 300);
     ASSERT_EQ(SetParameters(&p), 1);
-    ASSERT_NE(scannerState.gammaTable, nullptr);
-    EXPECT_EQ(scannerState.gammaTable[2 * 65536 + 65535], 65535);
+    ASSERT_NE(defaultState().gammaTable, nullptr);
+    EXPECT_EQ(defaultState().gammaTable[2 * 65536 + 65535], 65535);
 
     p = request(0, 300, 0, 0, 300, 300);
     ASSERT_EQ(SetParameters(&p), 1);
-    EXPECT_EQ(scannerState.gammaTable, nullptr);  // line art uses none
+    EXPECT_EQ(defaultState().gammaTable, nullptr);  // line art uses none
 
     std::vector<uint16_t> mine(3 * 4096, 7);
     p = request(2, 300, 0, 0, 300, 300);
     p.gammaTable = mine.data();
     ASSERT_EQ(SetParameters(&p), 1);
-    EXPECT_EQ(scannerState.gammaTable, mine.data());
-    EXPECT_EQ(scannerState.gammaOwned, 0);
+    EXPECT_EQ(defaultState().gammaTable, mine.data());
+    EXPECT_EQ(defaultState().gammaOwned, 0);
 }
 
 TEST_F(ScanParametersTest, LightSourceOneOrTwoIsTheAdapter) {
@@ -128,7 +128,7 @@ TEST_F(ScanParametersTest, LightSourceOneOrTwoIsTheAdapter) {
         ScanParameters p = request(2, 300, 0, 0, 300, 300);
         p.lightSource = source;
         ASSERT_EQ(SetParameters(&p), 1);
-        EXPECT_EQ(scannerState.transparencyAdapter, (source == 1 || source == 2) ? 1 : 0) << int(source);
+        EXPECT_EQ(defaultState().transparencyAdapter, (source == 1 || source == 2) ? 1 : 0) << int(source);
     }
 }
 
@@ -152,19 +152,19 @@ TEST_F(ScanParametersTest, RefusedRequestsTouchNothingAndBlockTheNextStart) {
         StartScanRecord start{0, nullptr};
         EXPECT_EQ(StartScan(&start), 0) << i;
         EXPECT_EQ(platform::portCounters().controls, controlsBefore) << i;
-        EXPECT_EQ(scannerState.lineStore, nullptr);
+        EXPECT_EQ(defaultState().session, nullptr);
     }
     ScanParameters widest = refused[std::size(refused) - 1];
     EXPECT_EQ(SetParameters(&widest), 1);
-    EXPECT_EQ(scannerState.outputPixels, 5120);
+    EXPECT_EQ(defaultState().outputPixels, 5120);
 }
 
 TEST_F(ScanParametersTest, LostFirmwareIsReloadedAndCalibrationRequested) {
-    scannerState.calibrationNeeded = 0;
+    defaultState().calibrationNeeded = 0;
     answers.blockReplyByte2 = 0;  // the scanner says it has no firmware
     ScanParameters p = request(1, 300, 0, 0, 300, 300);
     EXPECT_EQ(SetParameters(&p), 1);
-    EXPECT_EQ(scannerState.calibrationNeeded, 1);
+    EXPECT_EQ(defaultState().calibrationNeeded, 1);
 }
 
 class ReplugTest : public InterfaceTest {};
@@ -173,7 +173,7 @@ TEST_F(ReplugTest, ReplugIsFoundAgainAndLoaded) {
     ScannerAnswers first;
     attachScanner(first);
     ASSERT_EQ(kr4v_open(), 1);
-    const platform::Handle stale = scannerState.controlHandle;
+    const platform::Handle stale = defaultState().controlHandle;
     unplugAll();
 
     ScannerAnswers second;
@@ -182,7 +182,7 @@ TEST_F(ReplugTest, ReplugIsFoundAgainAndLoaded) {
     ScanParameters p = request(2, 300, 0, 0, 300, 300);
     EXPECT_EQ(SetParameters(&p), 1);
     EXPECT_EQ(+p.status, statusOk);
-    EXPECT_NE(scannerState.controlHandle, stale);
+    EXPECT_NE(defaultState().controlHandle, stale);
     EXPECT_GT(firmwareBlocks(fresh), 0u);
     EXPECT_EQ(fresh.driverFlag(), 0x55);
     EXPECT_TRUE(fresh.pipeIsOpen());

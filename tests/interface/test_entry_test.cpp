@@ -15,10 +15,10 @@ TEST_F(TestEntryTest, ReadyRequestOpensLoadsAndLeavesTheConnectionOpen) {
     answers.driverFlag = 0;
     device->setDriverFlag(0);
     EXPECT_EQ(TestEntry(1, nullptr), 1);
-    EXPECT_NE(scannerState.controlHandle, platform::kInvalidHandle);
+    EXPECT_NE(defaultState().controlHandle, platform::kInvalidHandle);
     EXPECT_GT(firmwareBlocks(*device), 0u);
     EXPECT_EQ(device->driverFlag(), 0);  // the flag is neither read nor set
-    EXPECT_EQ(scannerState.testModeEntered, 1);
+    EXPECT_EQ(defaultState().testModeEntered, 1);
 }
 
 TEST_F(TestEntryTest, BusyRequestAnswersOneWhileTheScannerIsBusy) {
@@ -29,14 +29,14 @@ TEST_F(TestEntryTest, BusyRequestAnswersOneWhileTheScannerIsBusy) {
     for (const Case& c : {Case{1, 1}, Case{3, 1}, Case{0, 0}}) {
         answers.busyState = c.busyState;
         EXPECT_EQ(TestEntry(56, nullptr), c.result) << int(c.busyState);
-        EXPECT_NE(scannerState.controlHandle, platform::kInvalidHandle);  // left open
+        EXPECT_NE(defaultState().controlHandle, platform::kInvalidHandle);  // left open
     }
 }
 
 TEST_F(TestEntryTest, RequestsWithoutEffectOpenAndCloseAgain) {
     for (uint32_t request : {0u, 57u, 0x10000u + 1000u}) {
         EXPECT_EQ(TestEntry(request, nullptr), 1) << request;
-        EXPECT_EQ(scannerState.controlHandle, platform::kInvalidHandle) << request;
+        EXPECT_EQ(defaultState().controlHandle, platform::kInvalidHandle) << request;
         EXPECT_FALSE(device->pipeIsOpen());
     }
 }
@@ -44,12 +44,12 @@ TEST_F(TestEntryTest, RequestsWithoutEffectOpenAndCloseAgain) {
 TEST_F(TestEntryTest, SwitchesOfTheScanPath) {
     uint16_t skip = 2;
     TestEntry(30, &skip);
-    EXPECT_EQ(scannerState.skipShading, 2);
+    EXPECT_EQ(defaultState().skipShading, 2);
 
     uint8_t pace = 0xFF;
     TestEntry(31, &pace);
-    EXPECT_EQ(scannerState.directReadPace, -1);
-    EXPECT_EQ(scannerState.directReadMode, 1);
+    EXPECT_EQ(defaultState().directReadPace, -1);
+    EXPECT_EQ(defaultState().directReadMode, 1);
 }
 
 TEST_F(TestEntryTest, TestModeCommandsAndKeys) {
@@ -67,14 +67,14 @@ TEST_F(TestEntryTest, TestModeCommandsAndKeys) {
     uint8_t key = 0;
     EXPECT_EQ(TestEntry(7, &key), 1);
     EXPECT_EQ(key, 2);
-    EXPECT_NE(scannerState.controlHandle, platform::kInvalidHandle);  // opened by _Open: stays
+    EXPECT_NE(defaultState().controlHandle, platform::kInvalidHandle);  // opened by _Open: stays
 }
 
 TEST_F(TestEntryTest, NoScannerReturnsZeroBeforeTheRequest) {
     unplugAll();
     uint16_t skip = 1;
     EXPECT_EQ(TestEntry(30, &skip), 0);
-    EXPECT_EQ(scannerState.skipShading, 0);
+    EXPECT_EQ(defaultState().skipShading, 0);
 }
 
 TEST_F(TestEntryTest, AfterAnyRequestNoDefaultGammaIsBuilt) {
@@ -86,7 +86,7 @@ TEST_F(TestEntryTest, AfterAnyRequestNoDefaultGammaIsBuilt) {
     p.resolution = 300;
     p.scanMode = 1;
     ASSERT_EQ(SetParameters(&p), 1);
-    EXPECT_EQ(scannerState.gammaTable, nullptr);
+    EXPECT_EQ(defaultState().gammaTable, nullptr);
 }
 
 }  // namespace

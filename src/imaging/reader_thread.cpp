@@ -1,0 +1,90 @@
+#include "imaging/reader_thread.h"
+
+#include <algorithm>
+#include <functional>
+#include <system_error>
+
+#include "imaging/line_slots.h"
+#include "imaging/slot_wait.h"
+#include "platform/clock.h"
+#include "transport/read_ring.h"
+
+namespace kr4v {
+
+namespace {
+
+constexpr uint32_t kWaitSliceMs = 1000;
+
+uint32_t threadNumber(const std::thread& thread) {
+    return static_cast<uint32_t>(std::hash<std::thread::id>{}(thread.get_id()));
+}
+
+}  // namespace
+
+// Waits in short slices so that a replaced clock still gives the reader real
+// moments to finish; `totalMs` is measured on the library clock.
+bool ReaderThread::waitForEnd(Life& life, uint32_t totalMs) {
+    platform::Clock& clock = platform::clock();
+    const uint64_t start = clock.nowMs();
+    std::unique_lock lock(life.lock);
+    while (!life.done) {
+        const uint64_t waited = clock.nowMs() - start;
+        if (waited >= totalMs) return false;
+        const auto slice = static_cast<uint32_t>(std::min<uint64_t>(kWaitSliceMs, totalMs - waited));
+        clock.waitUntil(lock, life.ended, [&] { return life.done; }, slice);
+    }
+    return true;
+}
+
+bool ReaderThread::start(std::shared_ptr<ScanSession> session, ReaderProc proc) {
+    auto life = std::make_shared<Life>();
+    session->readerActive.store(1, std::memory_order_release);
+    try {
+        thread_ = std::thread([life, session, proc]() {
+            if (proc) proc(*session);
+            // The reader clears it itself; a reader that never ran must too.
+            publishWord(session->readerActive, 0);
+            wakeAllSlotWaiters(*session);
+            std::lock_guard guard(life->lock);
+            life->done = true;
+            life->ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        session->readerActive.store(0, std::memory_order_release);
+        return false;
+    }
+    session_ = std::move(session);
+    life_ = std::move(life);
+    id_ = threadNumber(thread_);
+    return true;
+}
+
+int32_t ReaderThread::end() {
+    if (!thread_.joinable()) return 1;
+    wakeAllSlotWaiters(*session_);
+    bool ended = waitForEnd(*life_, kReaderEndWaitMs);
+    if (!ended) {
+        // A reader blocked in a ring read waits up to the bulk-read time-out
+        // for data that will not come; cancelling the reads ends that wait.
+        cancelRingReads(session_->readRing);
+        ended = waitForEnd(*life_, kReaderEndWaitMs);
+    }
+    if (ended) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+    life_.reset();
+    session_.reset();
+    id_ = 0;
+    return ended ? 1 : 0;
+}
+
+ReaderThread::~ReaderThread() {
+    if (!thread_.joinable()) return;
+    publishWord(session_->stopRequested, 1);
+    cancelRingReads(session_->readRing);
+    end();
+}
+
+}  // namespace kr4v
