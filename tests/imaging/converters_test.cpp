@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -224,6 +225,52 @@ TEST_F(ConverterTest, Gray8GammaIndexCarriesRandomDitherInItsLowBits) {
         dither.insert(row[i] & 15u);
     }
     EXPECT_EQ(dither.size(), 16u) << "every dither value turns up";
+}
+
+// A session of four pixels made in the test itself: each colour's line in a
+// buffer of its own, one map per pixel and colour, no store of a scan's size.
+TEST(SmallSession, FourColourPixelsConvertFromTheSessionAlone) {
+    auto session = std::make_shared<ScanSession>();
+    ScanSession& s = *session;
+    s.sampleBits = 8;
+    s.outputPixels = s.rawLinePixels = 4;
+    s.outputLines = 1;
+    s.rowBytes = 12;
+    // Map of colour c at pixel i adds 10 * c + i: a sample shows which map it took.
+    std::array<std::array<uint8_t, 256>, 12> maps{};
+    std::array<std::array<uint8_t*, 4>, 3> sets{};
+    for (size_t c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < 4; ++i) {
+            auto& map = maps[c * 4 + i];
+            for (uint32_t v = 0; v < 256; ++v) map[v] = static_cast<uint8_t>(v + 10 * c + i);
+            sets[c][i] = map.data();
+        }
+    }
+    s.pixelMapRed = sets[0].data();
+    s.pixelMapGreen = sets[1].data();
+    s.pixelMapBlue = sets[2].data();
+    std::array<uint8_t, 4> red{100, 100, 100, 100}, green{150, 150, 150, 150}, blue{200, 200, 200, 200};
+    s.lineStore = std::make_shared<uint8_t[]>(1);
+    s.planeSlotsRed[0] = red.data();
+    s.planeSlotsGreen[0] = green.data();
+    s.planeSlotsBlue[0] = blue.data();
+    // Blue first in each pixel.
+    s.channelPosRed = 2;
+    s.channelPosGreen = 1;
+    s.channelPosBlue = 0;
+    for (auto* state : {&s.slotFreeRed[0], &s.slotFreeGreen[0], &s.slotFreeBlue[0]}) {
+        state->store(kSlotHoldsLine);
+    }
+    s.readerActive = 1;
+
+    std::array<uint8_t, 13> row{};
+    row.back() = 0xEE;
+    ASSERT_EQ(color24Converter(s, row.data()), 1);
+    EXPECT_EQ(row, (std::array<uint8_t, 13>{220, 160, 100, 221, 161, 101, 222, 162, 102, 223, 163,
+                                            103, 0xEE}));
+    EXPECT_EQ(s.rowsConverted, 1);
+    EXPECT_EQ(s.slotFreeGreen[0].load(), kSlotFree) << "the slots go back to the reader";
+    EXPECT_EQ(color24Converter(s, row.data()), 0) << "the session holds one row";
 }
 
 TEST(DitherNoise, ValuesAreUniformOverFourBits) {
