@@ -32,6 +32,7 @@ void sendTestMode(ScannerState& s, uint8_t value) {
     CommandPort port = commandPortOf(s);
     s.lastResult = ProcessCommandMiscControl(port, kTestModeCommand, s.requestScratch.data(), s.requestScratch.data());
 }
+constexpr uint8_t kStatusCommand = 0x17;
 
 }  // namespace
 
@@ -66,6 +67,14 @@ int32_t testEntry(ScannerState& s, uint32_t request, void* data) {
     }
     if (openedHere) closeControlHandle(s);
     return s.lastResult;
+}
+
+int32_t queryBusy(ScannerState& s) {
+    std::array<uint8_t, 64> buffer{};
+    fillCommandBlock(buffer.data(), kStatusCommand);
+    CommandPort port = commandPortOf(s);
+    s.lastResult = ProcessCommandMiscControl(port, kStatusCommand, buffer.data(), buffer.data());
+    return buffer[1] == 0 ? 1 : 0;
 }
 
 }  // namespace kr4v
