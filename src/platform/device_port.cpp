@@ -42,7 +42,6 @@ struct Registry {
     std::map<Handle, OpenHandle> handles;
     int nextId = 0;
     Handle nextHandle = 0x100;
-    PortCounters counters;
 };
 
 // Never destroyed: a reader thread or a back end may still reach the port
@@ -105,7 +104,6 @@ struct AsyncRead::Op {
 std::vector<InterfaceEntry> listInterfaces(const char* interfaceClass) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    ++r.counters.enumerations;
     std::vector<InterfaceEntry> list;
     if (!interfaceClass || !equalsIgnoreCase(interfaceClass, kScannerInterfaceClass)) return list;
     for (const auto& [id, device] : r.devices) {
@@ -122,7 +120,6 @@ Handle openPath(const char* path, bool /*overlapped*/) {
     std::string pipeName;
     {
         std::lock_guard guard(r.lock);
-        ++r.counters.opens;
         const std::string_view wanted(path);
         for (const auto& [id, candidate] : r.devices) {
             const std::string& p = candidate->path;
@@ -158,7 +155,6 @@ bool closeHandle(Handle handle) {
     OpenHandle closed;
     {
         std::lock_guard guard(r.lock);
-        ++r.counters.closes;
         auto it = r.handles.find(handle);
         if (it == r.handles.end()) return false;
         closed = it->second;
@@ -172,11 +168,6 @@ bool closeHandle(Handle handle) {
 bool deviceControl(Handle handle, uint32_t code, const void* in, uint32_t inLen, void* out,
                    uint32_t outLen, uint32_t* returned) {
     if (returned) *returned = 0;
-    {
-        Registry& r = registry();
-        std::lock_guard guard(r.lock);
-        ++r.counters.controls;
-    }
     std::shared_ptr<PortDevice> device = findDevice(handle, nullptr);
     if (!device) return false;
     std::lock_guard deviceGuard(device->lock);
@@ -186,12 +177,6 @@ bool deviceControl(Handle handle, uint32_t code, const void* in, uint32_t inLen,
                                         static_cast<uint8_t*>(out), outLen, &count);
     if (returned) *returned = ok ? count : 0;
     return ok != 0;
-}
-
-PortCounters portCounters() {
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    return r.counters;
 }
 
 bool setInterfaceFaults(int deviceId, bool enumFails, bool detailFails) {
@@ -219,11 +204,6 @@ bool AsyncRead::start(Handle handle, uint8_t* buffer, uint32_t length) {
     }
     bool pipe = false;
     std::shared_ptr<PortDevice> device = findDevice(handle, &pipe);
-    if (device && pipe) {
-        Registry& r = registry();
-        std::lock_guard guard(r.lock);
-        ++r.counters.readsSubmitted;
-    }
     if (!device || !pipe) {
         op.finish(false, 0);
         return false;

@@ -39,17 +39,6 @@ bool closeHandle(Handle handle);
 bool deviceControl(Handle handle, uint32_t code, const void* in, uint32_t inLen, void* out,
                    uint32_t outLen, uint32_t* returned);
 
-// Counts of the port's operations, for tests that must show that an
-// operation did or did not reach the platform.
-struct PortCounters {
-    uint64_t enumerations = 0;
-    uint64_t opens = 0;
-    uint64_t closes = 0;
-    uint64_t controls = 0;
-    uint64_t readsSubmitted = 0;
-};
-PortCounters portCounters();
-
 // Enumeration faults of an attached device (tests of the enumeration).
 bool setInterfaceFaults(int deviceId, bool enumFails, bool detailFails);
 

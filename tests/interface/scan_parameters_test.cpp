@@ -22,10 +22,11 @@ ScanParameters request(uint16_t mode, uint16_t dpi, uint16_t left, uint16_t top,
 class ScanParametersTest : public InterfaceTest {
 protected:
     void SetUp() override {
-        attachScanner(answers);
+        device = &attachScanner(answers);
         ASSERT_EQ(kr4v_open(), 1);
     }
     ScannerAnswers answers;
+    ScriptedDevice* device = nullptr;
 };
 
 struct GeometryCase {
@@ -146,12 +147,12 @@ TEST_F(ScanParametersTest, RefusedRequestsTouchNothingAndBlockTheNextStart) {
         ScanParameters p = refused[i];
         ScanParameters ok = request(2, 300, 0, 0, 300, 300);
         ASSERT_EQ(SetParameters(&ok), 1);
-        const uint64_t controlsBefore = platform::portCounters().controls;
+        const size_t controlsBefore = device->controlCalls().size();
         EXPECT_EQ(SetParameters(&p), 0) << i;
         EXPECT_EQ(+p.status, 0xEEEE) << i;
         StartScanRecord start{0, nullptr};
         EXPECT_EQ(StartScan(&start), 0) << i;
-        EXPECT_EQ(platform::portCounters().controls, controlsBefore) << i;
+        EXPECT_EQ(device->controlCalls().size(), controlsBefore) << i;
         EXPECT_EQ(defaultState().session, nullptr);
     }
     ScanParameters widest = refused[std::size(refused) - 1];

@@ -92,20 +92,23 @@ TEST_F(DeviceDiscoveryTest, SlotOfARefusedInterfaceIsNeverOpened) {
     ASSERT_EQ(list()[0], 1u);
 
     // The open sequence of _Open takes slot 0 and fails; the others take slot 1.
-    restartPortDelta();
+    auto testOpens = [&] { return refused.testOpens() + open.testOpens(); };
+    uint32_t before = testOpens();
     EXPECT_EQ(openPipeByIndex(transport, kScannerPipeName, 0, true), kInvalidHandle);
-    EXPECT_EQ(portDelta().opens, 2u) << "only the two test opens of the re-enumeration";
+    EXPECT_EQ(testOpens() - before, 2u) << "only the two test opens of the re-enumeration";
     EXPECT_TRUE(refused.pipeOpens().empty());
+    EXPECT_TRUE(open.pipeOpens().empty());
 
     const platform::Handle pipe = openScannerPipe(transport, 4, list()[0] & 0xFF, true);
     EXPECT_NE(pipe, kInvalidHandle);
     EXPECT_EQ(open.pipeOpens().size(), 1u);
     closeScanner(pipe, 4);
 
-    restartPortDelta();
+    before = testOpens();
     EXPECT_EQ(openPipeByIndex(transport, kScannerPipeName, 200, true), kInvalidHandle)
         << "a slot number past the table names no interface";
-    EXPECT_EQ(portDelta().opens, 2u);
+    EXPECT_EQ(testOpens() - before, 2u);
+    EXPECT_EQ(open.pipeOpens().size(), 1u);
 }
 
 TEST_F(DeviceDiscoveryTest, OnlyTheFirst128MembersAreExamined) {
@@ -120,32 +123,36 @@ TEST_F(DeviceDiscoveryTest, OnlyTheFirst128MembersAreExamined) {
 
 TEST_F(DeviceDiscoveryTest, KindsWithoutTheDriverTouchNothing) {
     ScriptedDevice device;
+    // A pipe that a close reaching the platform would end.
+    const platform::Handle pipe = platform::openPath((device.path() + "\\PIPE00").c_str(), true);
+    ASSERT_NE(pipe, kInvalidHandle);
+    const uint32_t testOpensBefore = device.testOpens();
     transport.devicePaths[0][0] = 'x';
     transport.foundScanners = 7;
     list()[0] = 0xEEEE;
     for (const int32_t kind : {-1, 0, 1, 3, 5, 8, 10}) {
         SCOPED_TRACE(kind);
-        restartPortDelta();
         EXPECT_EQ(enumerateScanners(transport, kind, list().data()), 1u);
         EXPECT_EQ(openScannerPipe(transport, kind, 0, true), kInvalidHandle);
-        EXPECT_EQ(closeScanner(0x1234, kind), 1);
-        const platform::PortCounters delta = portDelta();
-        EXPECT_EQ(delta.enumerations + delta.opens + delta.closes, 0u);
+        EXPECT_EQ(closeScanner(pipe, kind), 1);
+        EXPECT_EQ(device.testOpens(), testOpensBefore) << "no enumeration";
+        EXPECT_EQ(device.pipeOpens().size(), 1u) << "no pipe open";
+        EXPECT_TRUE(device.pipeIsOpen()) << "no close";
         EXPECT_EQ(slot(0), "x");
         EXPECT_EQ(transport.foundScanners, 7u);
         EXPECT_EQ(list()[0], 0xEEEEu);
     }
+    platform::closeHandle(pipe);
 }
 
 TEST_F(DeviceDiscoveryTest, OpenWithoutAScannerMakesEveryAttemptOnTheFakeClock) {
     ScriptedDevice device;
     device.refusePipeOpens(true);
     ASSERT_EQ(transport.pipeOpenRetries, 200u);
-    restartPortDelta();
     EXPECT_EQ(openScannerPipe(transport, 4, 0, true), kInvalidHandle);
     EXPECT_EQ(fakeClock->sleepCalls(), 200u);
     EXPECT_EQ(fakeClock->totalSleptMs(), 1000u);
-    EXPECT_EQ(portDelta().enumerations, 200u);
+    EXPECT_EQ(device.testOpens(), 200u) << "one enumeration per attempt";
     EXPECT_EQ(device.pipeOpens().size(), 200u);
 }
 
