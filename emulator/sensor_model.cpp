@@ -39,7 +39,7 @@ SensorModel::SensorModel(const SceneOptions& options)
 void SensorModel::deliver(const LineRequest& request, const float* light, uint16_t* out) const {
     const int colour = request.colour;
     const double gain = afe_.gainFactor(request.afeGain);
-    const double base = afe_.offsetLevel(request.afeOffset);
+    const double bias = afe_.bias(request.afeOffset, request.afeGain);
     const uint64_t lineKey = hashKey(seed_, kNoiseStream, colour, request.serial);
     for (uint32_t i = 0; i < request.count; ++i) {
         const int pixel = request.sensorPixels[i];
@@ -48,7 +48,7 @@ void SensorModel::deliver(const LineRequest& request, const float* light, uint16
             signal = light[i] * response_[colour][pixel] + dark_[colour][pixel];
         }
         double noise = noiseSigma_ > 0 ? noiseSigma_ * unitGaussian(mixBits(lineKey + pixel)) : 0.0;
-        out[i] = AnalogFrontEnd::quantise(signal * gain + base + noise, request.sixteenBit);
+        out[i] = AnalogFrontEnd::quantise(signal * gain + bias + noise, request.sixteenBit);
     }
 }
 
