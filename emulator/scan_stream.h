@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "emulator/line_recipe.h"
 #include "emulator/line_sampling.h"
 #include "emulator/scan_window.h"
 #include "emulator/scene.h"
@@ -47,6 +49,8 @@ public:
 private:
     int colourOfPlane(uint32_t plane) const;
     uint16_t onTime(int colour) const;
+    LineRequest lineRequest(int colour) const;
+    void sampleInto(int colour, double line600, uint8_t* bytes);
 
     ScanWindow window_;
     StreamSettings settings_;
@@ -54,6 +58,8 @@ private:
     uint64_t* serial_;
     std::vector<uint16_t> sensorPixels_;
     std::vector<uint16_t> samples_;
+    std::vector<float> values_;                       // light of each sample of a line
+    std::array<std::unique_ptr<LineRecipe>, 3> recipes_;  // per colour, made at the first line
     VerticalSampler vertical_;
     uint32_t planeLine_ = 0;
     uint32_t rowLine_ = 0;       // native line of the current row

@@ -93,6 +93,7 @@ struct SceneOptions {
 
 class SensorModel;
 class Document;
+class LineRecipe;
 
 class Scene {
 public:
@@ -106,8 +107,18 @@ public:
     bool patternMode() const { return options_.pattern; }
     const SceneOptions& options() const { return options_; }
 
-    // One raw line of `count` samples as the sensor + AFE deliver it.
+    // One raw line of `count` samples as the sensor + AFE deliver it. A
+    // stream that samples many lines with the same settings makes a
+    // LineRecipe once (recipe()) and lightRow() per line instead.
     void sampleLine(const LineRequest& request, uint16_t* out) const;
+
+    const SensorModel& sensor() const { return *sensor_; }
+    // The recipe of `request`'s colour, pixels, exposure, AFE codes and light.
+    LineRecipe recipe(const LineRequest& request) const;
+    // What reaches each sensor pixel (sensor().pixels() values) at one
+    // carriage line under `light` (not Off): reflectance or transmittance,
+    // 0..1. The row lives in a buffer of the calling thread until its next call.
+    const float* lightRow(int colour, double line600, Light light) const;
 
     // Pattern mode (option pattern=1): deterministic values for exact-byte
     // tests. 8-bit: (pixel + 3 x row + 85 x colour) mod 256. 16-bit: that
