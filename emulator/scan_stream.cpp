@@ -26,14 +26,20 @@ std::array<int, 3> planeColourCodes(int arrangement) {
 }
 
 ScanStream::ScanStream(const ScanWindow& window, const StreamSettings& settings, const Scene& scene,
-                       uint64_t* serial)
+                       uint64_t* serial, ReplayBands* replay)
     : window_(window),
       settings_(settings),
       scene_(scene),
       serial_(serial),
+      bands_(replay),
       sensorPixels_(horizontalSamplePixels(window.startPixel, window.xResolution, window.samplesPerLine())),
       samples_(window.samplesPerLine()),
-      vertical_(window.yResolution, window.verticalBase()) {}
+      vertical_(window.yResolution, window.verticalBase()) {
+    if (bands_ == nullptr || !bands_->worthRecording(window_)) return;
+    replayed_ = bands_->find(window_, settings_);
+    recording_ = replayed_ == nullptr;
+    if (recording_) bands_->beginRecording(window_, settings_);
+}
 
 int ScanStream::colourOfPlane(uint32_t plane) const {
     if (window_.planes() == 3) return sceneColour(planeColourCodes(settings_.arrangement)[plane]);
@@ -120,7 +126,11 @@ bool ScanStream::produceLine(std::vector<uint8_t>& out) {
     const size_t at = out.size();
     out.resize(at + window_.lineBytes);
     uint8_t* bytes = out.data() + at;
-    if (scene_.patternMode()) {
+    if (replayed_ != nullptr) {
+        ++*serial_;
+        const size_t line = planeLine_ % bands_->bandLines(window_);
+        std::memcpy(bytes, replayed_->data() + line * window_.lineBytes, window_.lineBytes);
+    } else if (scene_.patternMode()) {
         ++*serial_;
         for (uint32_t k = 0; k < count; ++k) {
             const uint16_t value = Scene::patternValue(row, colour, k, wide);
@@ -133,6 +143,12 @@ bool ScanStream::produceLine(std::vector<uint8_t>& out) {
         }
     } else {
         sampleInto(colour, line600, bytes);
+    }
+    if (recording_) {
+        bands_->record(bytes);
+        // Once the band is whole, the rest of this stream replays it too.
+        replayed_ = bands_->find(window_, settings_);
+        recording_ = replayed_ == nullptr;
     }
     ++planeLine_;
     if (planeLine_ % planes == 0) rowPlaced_ = false;

@@ -85,7 +85,7 @@ struct SceneOptions {
     double stripReflectance = 0.90;  // "strip": calibration strip
     double lidReflectance = 0.80;    // "lid": lid backing around a document
     double frameReflectance = 0.04;  // "frame": glass frame between strip and glass
-    std::string document = "chart";  // "document": chart | none | grey:R | FILE.png
+    std::string document = "chart";  // "document": chart | page | none | grey:R | FILE.png
     double documentDpi = 300;        // "document-dpi": resolution of a PNG document
     std::string film = "wedge";      // "film": wedge | none | grey:T | FILE.png (same dpi)
     bool pattern = false;            // "pattern": 1 = deterministic pattern stream

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emulator/film_wedge.h"
+#include "emulator/page_document.h"
 #include "emulator/scene.h"
 #include "emulator/test_chart.h"
 #include "tests/emulator/scene_test_support.h"
@@ -137,6 +138,29 @@ TEST(SceneDocuments, GreyAndNoDocument) {
     ASSERT_TRUE(options.set("document", "none"));
     const Scene lid(options);
     EXPECT_NEAR(reflectanceAtMm(lid, 0, 8, 8), options.lidReflectance, kTolerance);
+}
+
+// The built-in page: mostly paper, with a few per cent of ink in thin text
+// strokes; paper in the margins, ink in the heading.
+TEST(SceneDocuments, PageIsPaperWithLinesOfText) {
+    SceneOptions options = idealOptions();
+    ASSERT_TRUE(options.set("document", "page"));
+    const Scene scene(options);
+    ASSERT_TRUE(scene.valid());
+    EXPECT_NEAR(reflectanceAtMm(scene, 1, 10, 10), page::kPaper[1], kTolerance);
+    EXPECT_NEAR(reflectanceAtMm(scene, 1, 27, 25), page::kInk[1], kTolerance);
+    uint64_t ink = 0, paper = 0, total = 0;
+    for (int line = Geometry::kGlassOriginLine; line < Geometry::kGlassEndLine; line += 7) {
+        const float* row = scene.lightRow(1, line, Light::Leds);
+        for (int p = 0; p < Geometry::kGlassWidthPixels; ++p) {
+            ink += row[p] == page::kInk[1];
+            paper += row[p] == page::kPaper[1];
+            ++total;
+        }
+    }
+    EXPECT_GT(paper, total * 8 / 10);
+    EXPECT_GT(ink, total * 2 / 100);
+    EXPECT_LT(ink, total * 15 / 100);
 }
 
 // Writes a PNG with libpng's simplified writer.
