@@ -36,7 +36,10 @@ struct Geometry {
     static constexpr int kAdapterCalibrationFirstLine = 2500;
     static constexpr int kAdapterCalibrationLastLine = 2799;  // holds 2600
     // The film frame: film seen against the lamp, ringed by an opaque holder.
-    static constexpr int kFilmFrameFirstLine = 3450;
+    // It lies where an adapter scan of the window origin starts with the
+    // default settings: line TOPADD (120) - 50 shading lines - KSTARTY (0),
+    // pixel TALEFTADD (1700).
+    static constexpr int kFilmFrameFirstLine = 70;
     static constexpr int kFilmFrameLines = 1800;      // 3 in
     static constexpr int kFilmFrameLeftPixel = 1700;
     static constexpr int kFilmFramePixels = 1200;     // 2 in
@@ -74,7 +77,10 @@ struct SceneOptions {
     double dsnuScatter = 0.5;        // "dsnu-scatter": per-pixel uniform +-scatter, counts
     // Light: counts per exposure unit on a full reflector, red, green, blue.
     double led[3] = {0.78, 0.86, 0.70};    // "led-red", "led-green", "led-blue"
-    double lamp[3] = {0.74, 0.82, 0.68};   // "lamp-red", "lamp-green", "lamp-blue"
+    // The lamp through clear film gives what the LEDs give on the calibration
+    // strip (led x strip), so the adapter's exposures and the shading taken
+    // at the strip fit the film.
+    double lamp[3] = {0.702, 0.774, 0.630};  // "lamp-red", "lamp-green", "lamp-blue"
     // Analogue front end: out = signal x (1 + gainSlope x gain) + darkLevel
     //                         + (offset - 32) x offsetStep + noise.
     double gainSlope = 0.0075;       // "gain-slope"

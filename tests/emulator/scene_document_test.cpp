@@ -254,8 +254,14 @@ TEST(SceneAdapter, LampShowsOpenPanelFilmAndHolder) {
     EXPECT_NEAR(lamp(frameMiddle, Geometry::kFilmFrameLeftPixel - 10), 0.0, kTolerance);
     EXPECT_NEAR(lamp(Geometry::kFilmFrameFirstLine - 10, Geometry::kFilmFrameLeftPixel + 100), 0.0, kTolerance);
     EXPECT_NEAR(lamp(frameMiddle, Geometry::kFilmFrameLeftPixel - Geometry::kFilmHolderRim - 10), 1.0, kTolerance);
-    // The LEDs see the chart there, not the film; with no light, only dark.
-    EXPECT_NEAR(valueSeen(scene, 1, frameMiddle, Geometry::kFilmFrameLeftPixel + band / 2), chart::kPaper[1], kTolerance);
+    // The LEDs see the chart there (a grey step), not the film; with no
+    // light, only dark.
+    const double xMm = (Geometry::kFilmFrameLeftPixel + band / 2 + 0.5) * 25.4 / 600;
+    const double yMm = (frameMiddle + 0.5 - Geometry::kGlassOriginLine) * 25.4 / 600;
+    const int step = static_cast<int>((xMm - chart::kGreyLeftMm) / chart::kGreyWidthMm);
+    ASSERT_TRUE(yMm > chart::kGreyTopMm && yMm < chart::kGreyTopMm + chart::kGreyHeightMm && step >= 0 && step < 11);
+    EXPECT_NEAR(valueSeen(scene, 1, frameMiddle, Geometry::kFilmFrameLeftPixel + band / 2), chart::kGreySteps[step],
+                kTolerance);
     EXPECT_NEAR(valueSeen(scene, 1, frameMiddle, Geometry::kFilmFrameLeftPixel + band / 2, Light::Off), 0.0, kTolerance);
 }
 
