@@ -1,10 +1,16 @@
-// The virtual scanner's analogue front end: a programmable gain followed by
-// an offset, then the converter that clamps to the sample range.
+// The virtual scanner's analogue front end: an offset added to the sensor's
+// signal, a programmable gain that amplifies about the converter's mid-scale
+// reference, then the converter that clamps to the sample range.
 //
-//   level = signal x (1 + gainSlope x gain) + darkLevel + (offset - 32) x offsetStep
+//   input = signal + darkLevel + (offset - 32) x offsetStep
+//   level = midScale + (1 + gainSlope x gain) x (input - midScale)
 //
-// level is on the 8-bit scale; 16-bit samples carry level x 257. The offset
-// and gain registers hold 6 bits: codes above 63 act as 63.
+// level is on the 8-bit scale; 16-bit samples carry level x 257. At gain 0
+// the level is the input itself. Raising the gain spreads the levels about
+// mid-scale: white goes up and the dark level goes down, so a channel whose
+// dark and white levels are centred on mid-scale at a low gain keeps both
+// inside the range while the gain brings white - dark up to its target. The
+// offset and gain registers hold 6 bits: codes above 63 act as 63.
 #ifndef KR4V_EMULATOR_ANALOG_FRONT_END_H
 #define KR4V_EMULATOR_ANALOG_FRONT_END_H
 
@@ -17,6 +23,7 @@ namespace kr4v::virt {
 struct AnalogFrontEnd {
     static constexpr int kMaxCode = 63;
     static constexpr int kOffsetCentre = 32;
+    static constexpr double kMidScale = 128.0;
 
     double gainSlope = 0.0075;
     double darkLevel = 18;
@@ -28,6 +35,11 @@ struct AnalogFrontEnd {
 
     double offsetLevel(uint8_t offsetCode) const {
         return darkLevel + (registerValue(offsetCode) - kOffsetCentre) * offsetStep;
+    }
+
+    // The level is affine in the signal: level = gainFactor x signal + bias.
+    double bias(uint8_t offsetCode, uint8_t gainCode) const {
+        return kMidScale + gainFactor(gainCode) * (offsetLevel(offsetCode) - kMidScale);
     }
 
     // One sample from a level on the 8-bit scale.

@@ -62,7 +62,8 @@ bool prepareStream(Core& core) {
     settings.exposure = core.registers.exposure;
     settings.lampLight = lampLight(core, *core.registers.window);
     settings.arrangement = core.options.arrangement;
-    pipe.stream = std::make_unique<ScanStream>(*core.registers.window, settings, *core.scene, &core.lineSerial);
+    pipe.stream = std::make_unique<ScanStream>(*core.registers.window, settings, *core.scene, &core.lineSerial,
+                                               &pipe.replay);
     pipe.streaming = false;
     pipe.fifo.clear();
     pipe.fifoHead = 0;

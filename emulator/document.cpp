@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "emulator/film_wedge.h"
+#include "emulator/page_document.h"
 #include "emulator/png_document.h"
 #include "emulator/test_chart.h"
 
@@ -36,6 +37,9 @@ std::unique_ptr<Document> makeDocument(const std::string& description, const std
     }
     if (description == "chart" && builtIn == "chart") {
         return std::make_unique<TestChart>();
+    }
+    if (description == "page" && builtIn == "chart") {
+        return std::make_unique<PageDocument>();
     }
     if (description == "wedge" && builtIn == "wedge") {
         return std::make_unique<FilmWedge>();

@@ -35,7 +35,7 @@ private:
 
 // Builds the document a "document=" or "film=" option names: "none" gives
 // nullptr; "grey:V" a uniform value; `builtIn` the built-in one ("chart" for
-// documents, "wedge" for film); anything else is a PNG file at `dpi`. On a
+// documents, "wedge" for film); "page" the built-in page (documents only); anything else is a PNG file at `dpi`. On a
 // file that cannot be read, returns nullptr and sets `error`.
 std::unique_ptr<Document> makeDocument(const std::string& spec, const std::string& builtIn, double dpi,
                                        std::string& error);

@@ -5,6 +5,7 @@
 #define KR4V_EMULATOR_PAINTED_DOCUMENT_H
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "emulator/document.h"
@@ -34,10 +35,14 @@ private:
         double x0, y0, x1, y1;  // 600-dpi units
         Rgb value;
     };
+    // Patches are filed by bands of kBandLines lines so that a row looks
+    // only at those that may cross it; each band keeps painting order.
+    static constexpr double kBandLines = 64;
     double width_;
     double height_;
     Rgb sheet_;
     std::vector<Patch> patches_;
+    std::vector<std::vector<uint32_t>> bands_;
 };
 
 }  // namespace kr4v::virt

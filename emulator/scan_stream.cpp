@@ -1,5 +1,8 @@
 #include "emulator/scan_stream.h"
 
+#include <bit>
+#include <cstring>
+
 namespace kr4v::virt {
 
 namespace {
@@ -23,14 +26,20 @@ std::array<int, 3> planeColourCodes(int arrangement) {
 }
 
 ScanStream::ScanStream(const ScanWindow& window, const StreamSettings& settings, const Scene& scene,
-                       uint64_t* serial)
+                       uint64_t* serial, ReplayBands* replay)
     : window_(window),
       settings_(settings),
       scene_(scene),
       serial_(serial),
+      bands_(replay),
       sensorPixels_(horizontalSamplePixels(window.startPixel, window.xResolution, window.samplesPerLine())),
       samples_(window.samplesPerLine()),
-      vertical_(window.yResolution, window.verticalBase()) {}
+      vertical_(window.yResolution, window.verticalBase()) {
+    if (bands_ == nullptr || !bands_->worthRecording(window_)) return;
+    replayed_ = bands_->find(window_, settings_);
+    recording_ = replayed_ == nullptr;
+    if (recording_) bands_->beginRecording(window_, settings_);
+}
 
 int ScanStream::colourOfPlane(uint32_t plane) const {
     if (window_.planes() == 3) return sceneColour(planeColourCodes(settings_.arrangement)[plane]);
@@ -59,6 +68,51 @@ double ScanStream::nextLine600() {
     return (double(window_.startLine) + rowLine_) * 600.0 / window_.verticalBase();
 }
 
+LineRequest ScanStream::lineRequest(int colour) const {
+    LineRequest request;
+    request.colour = colour;
+    request.exposure = onTime(colour);
+    request.afeOffset = settings_.afe[2 * colour];
+    request.afeGain = settings_.afe[2 * colour + 1];
+    request.light = window_.lampsOff() ? Light::Off : settings_.lampLight;
+    request.sensorPixels = sensorPixels_.data();
+    request.count = window_.samplesPerLine();
+    request.sixteenBit = window_.sampleBytes() == 2;
+    return request;
+}
+
+// One plane line of the sensor, straight into the stream's bytes.
+void ScanStream::sampleInto(int colour, double line600, uint8_t* bytes) {
+    std::unique_ptr<LineRecipe>& recipe = recipes_[colour];
+    if (!recipe) recipe = std::make_unique<LineRecipe>(scene_.recipe(lineRequest(colour)));
+    const float* values = nullptr;
+    if (recipe->light() != Light::Off) {
+        const float* row = scene_.lightRow(colour, line600, recipe->light());
+        if (recipe->contiguousFirstPixel() >= 0) {
+            values = row + recipe->contiguousFirstPixel();
+        } else {
+            values_.resize(recipe->count());
+            recipe->gather(row, values_.data());
+            values = values_.data();
+        }
+    }
+    const uint64_t serial = (*serial_)++;
+    if (window_.sampleBytes() == 1) {
+        recipe->deliver(values, serial, bytes);
+        return;
+    }
+    recipe->deliver(values, serial, samples_.data());
+    const uint32_t count = recipe->count();
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, samples_.data(), size_t{count} * 2);
+    } else {
+        for (uint32_t k = 0; k < count; ++k) {
+            bytes[2 * k] = uint8_t(samples_[k]);
+            bytes[2 * k + 1] = uint8_t(samples_[k] >> 8);
+        }
+    }
+}
+
 bool ScanStream::produceLine(std::vector<uint8_t>& out) {
     if (complete()) return false;
     const uint32_t planes = window_.planes();
@@ -67,35 +121,34 @@ bool ScanStream::produceLine(std::vector<uint8_t>& out) {
     const int colour = colourOfPlane(plane);
     const bool wide = window_.sampleBytes() == 2;
     const uint32_t count = window_.samplesPerLine();
-
-    LineRequest request;
-    request.colour = colour;
-    request.line600 = nextLine600();
-    request.exposure = onTime(colour);
-    request.afeOffset = settings_.afe[2 * colour];
-    request.afeGain = settings_.afe[2 * colour + 1];
-    request.light = window_.lampsOff() ? Light::Off : settings_.lampLight;
-    request.sensorPixels = sensorPixels_.data();
-    request.count = count;
-    request.sixteenBit = wide;
-    request.serial = (*serial_)++;
-
-    if (scene_.patternMode()) {
-        for (uint32_t k = 0; k < count; ++k) samples_[k] = Scene::patternValue(row, colour, k, wide);
-    } else {
-        scene_.sampleLine(request, samples_.data());
-    }
+    const double line600 = nextLine600();
 
     const size_t at = out.size();
     out.resize(at + window_.lineBytes);
     uint8_t* bytes = out.data() + at;
-    for (uint32_t k = 0; k < count; ++k) {
-        if (wide) {
-            bytes[2 * k] = uint8_t(samples_[k]);
-            bytes[2 * k + 1] = uint8_t(samples_[k] >> 8);
-        } else {
-            bytes[k] = uint8_t(samples_[k]);
+    if (replayed_ != nullptr) {
+        ++*serial_;
+        const size_t line = planeLine_ % bands_->bandLines(window_);
+        std::memcpy(bytes, replayed_->data() + line * window_.lineBytes, window_.lineBytes);
+    } else if (scene_.patternMode()) {
+        ++*serial_;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint16_t value = Scene::patternValue(row, colour, k, wide);
+            if (wide) {
+                bytes[2 * k] = uint8_t(value);
+                bytes[2 * k + 1] = uint8_t(value >> 8);
+            } else {
+                bytes[k] = uint8_t(value);
+            }
         }
+    } else {
+        sampleInto(colour, line600, bytes);
+    }
+    if (recording_) {
+        bands_->record(bytes);
+        // Once the band is whole, the rest of this stream replays it too.
+        replayed_ = bands_->find(window_, settings_);
+        recording_ = replayed_ == nullptr;
     }
     ++planeLine_;
     if (planeLine_ % planes == 0) rowPlaced_ = false;

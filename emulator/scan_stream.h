@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "emulator/line_recipe.h"
 #include "emulator/line_sampling.h"
+#include "emulator/replay_band.h"
 #include "emulator/scan_window.h"
 #include "emulator/scene.h"
 
@@ -19,19 +22,13 @@ namespace kr4v::virt {
 // 2 green, 1 blue); codes 5 and above give blue, green, red.
 std::array<int, 3> planeColourCodes(int arrangement);
 
-// The registers a stream samples with, fixed when the scan starts.
-struct StreamSettings {
-    std::array<uint8_t, 6> afe{32, 2, 32, 2, 32, 2};  // offset, gain: red, green, blue
-    std::array<uint16_t, 6> exposure{};               // start, stop: red, green, blue
-    Light lampLight = Light::Leds;                    // light of lamp-lit lines
-    int arrangement = 5;
-};
-
 class ScanStream {
 public:
     // `serial` numbers every line the scanner has sampled; it seeds the noise.
+    // With `replay` (may be null) the stream replays a recorded band of its
+    // window or records one.
     ScanStream(const ScanWindow& window, const StreamSettings& settings, const Scene& scene,
-               uint64_t* serial);
+               uint64_t* serial, ReplayBands* replay = nullptr);
 
     uint64_t totalBytes() const { return window_.streamBytes(); }
     uint64_t producedBytes() const { return uint64_t(planeLine_) * window_.lineBytes; }
@@ -47,13 +44,20 @@ public:
 private:
     int colourOfPlane(uint32_t plane) const;
     uint16_t onTime(int colour) const;
+    LineRequest lineRequest(int colour) const;
+    void sampleInto(int colour, double line600, uint8_t* bytes);
 
     ScanWindow window_;
     StreamSettings settings_;
     const Scene& scene_;
     uint64_t* serial_;
+    ReplayBands* bands_;
+    const std::vector<uint8_t>* replayed_ = nullptr;  // the band served instead of sampling
+    bool recording_ = false;
     std::vector<uint16_t> sensorPixels_;
     std::vector<uint16_t> samples_;
+    std::vector<float> values_;                       // light of each sample of a line
+    std::array<std::unique_ptr<LineRecipe>, 3> recipes_;  // per colour, made at the first line
     VerticalSampler vertical_;
     uint32_t planeLine_ = 0;
     uint32_t rowLine_ = 0;       // native line of the current row

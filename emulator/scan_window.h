@@ -44,6 +44,8 @@ struct ScanWindow {
     bool lampsOff() const { return referenceCapture() && (options21 & 1) != 0; }
     bool adapterLamp() const { return !referenceCapture() && (options21 & 1) != 0; }
     uint64_t streamBytes() const { return uint64_t(planeLines()) * lineBytes; }
+
+    bool operator==(const ScanWindow&) const = default;
 };
 
 // Reads a 26-byte (or longer) request frame; nullopt when the firmware cannot

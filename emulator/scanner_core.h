@@ -56,6 +56,7 @@ struct DataPipe {
     std::deque<kr4v_bulk_read*> pending;
     uint64_t arrivalMs = 0;      // the carriage reaches the window's start line
     uint64_t nextLineDueUs = 0;  // paced: when the next line is sampled
+    ReplayBands replay;          // option replay: bands recorded once, served again
 };
 
 struct VirtualScanner::Impl {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "emulator/document.h"
+#include "emulator/line_recipe.h"
 #include "emulator/sensor_model.h"
 
 namespace kr4v::virt {
@@ -49,7 +50,8 @@ void Scene::reflectanceRow(int colour, double line600, float* row, int pixels) c
     }
     const auto frame = static_cast<float>(options_.frameReflectance);
     const int glassEnd = std::min(pixels, Geometry::kGlassOriginPixel + Geometry::kGlassWidthPixels);
-    std::fill(row, row + pixels, frame);
+    std::fill(row, row + Geometry::kGlassOriginPixel, frame);
+    std::fill(row + glassEnd, row + pixels, frame);
     float* glass = row + Geometry::kGlassOriginPixel;
     const int glassPixels = glassEnd - Geometry::kGlassOriginPixel;
     const auto lid = static_cast<float>(options_.lidReflectance);
@@ -92,6 +94,23 @@ void Scene::transmittanceRow(int colour, double line600, float* row, int pixels)
     }
 }
 
+LineRecipe Scene::recipe(const LineRequest& request) const {
+    const double perUnit = request.light == Light::Off ? 0.0
+                           : (request.light == Light::TransparencyLamp ? options_.lamp : options_.led)[request.colour];
+    return LineRecipe(*sensor_, request, perUnit);
+}
+
+const float* Scene::lightRow(int colour, double line600, Light light) const {
+    const int pixels = sensor_->pixels();
+    std::vector<float>& row = rowBuffer(pixels);
+    if (light == Light::TransparencyLamp) {
+        transmittanceRow(colour, line600, row.data(), pixels);
+    } else {
+        reflectanceRow(colour, line600, row.data(), pixels);
+    }
+    return row.data();
+}
+
 void Scene::sampleLine(const LineRequest& request, uint16_t* out) const {
     if (request.count == 0) {
         return;
@@ -100,25 +119,15 @@ void Scene::sampleLine(const LineRequest& request, uint16_t* out) const {
         std::fill(out, out + request.count, uint16_t{0});
         return;
     }
-    const int pixels = sensor_->pixels();
-    std::vector<float>& light = rowBuffer(pixels);
-    thread_local std::vector<float> perSample;
-    perSample.assign(request.count, 0.0f);
+    const LineRecipe line = recipe(request);
+    thread_local std::vector<float> values;
+    const float* lit = nullptr;
     if (request.light != Light::Off) {
-        const bool lamp = request.light == Light::TransparencyLamp;
-        if (lamp) {
-            transmittanceRow(request.colour, request.line600, light.data(), pixels);
-        } else {
-            reflectanceRow(request.colour, request.line600, light.data(), pixels);
-        }
-        const double perUnit = (lamp ? options_.lamp : options_.led)[request.colour];
-        const auto scale = static_cast<float>(perUnit * request.exposure);
-        for (uint32_t i = 0; i < request.count; ++i) {
-            const uint16_t pixel = request.sensorPixels[i];
-            perSample[i] = pixel < pixels ? light[pixel] * scale : 0.0f;
-        }
+        values.resize(request.count);
+        line.gather(lightRow(request.colour, request.line600, request.light), values.data());
+        lit = values.data();
     }
-    sensor_->deliver(request, perSample.data(), out);
+    line.deliver(lit, request.serial, out);
 }
 
 uint16_t Scene::patternValue(uint32_t row, int colour, uint32_t pixel, bool sixteenBit) {

@@ -36,7 +36,10 @@ struct Geometry {
     static constexpr int kAdapterCalibrationFirstLine = 2500;
     static constexpr int kAdapterCalibrationLastLine = 2799;  // holds 2600
     // The film frame: film seen against the lamp, ringed by an opaque holder.
-    static constexpr int kFilmFrameFirstLine = 3450;
+    // It lies where an adapter scan of the window origin starts with the
+    // default settings: line TOPADD (120) - 50 shading lines - KSTARTY (0),
+    // pixel TALEFTADD (1700).
+    static constexpr int kFilmFrameFirstLine = 70;
     static constexpr int kFilmFrameLines = 1800;      // 3 in
     static constexpr int kFilmFrameLeftPixel = 1700;
     static constexpr int kFilmFramePixels = 1200;     // 2 in
@@ -74,7 +77,10 @@ struct SceneOptions {
     double dsnuScatter = 0.5;        // "dsnu-scatter": per-pixel uniform +-scatter, counts
     // Light: counts per exposure unit on a full reflector, red, green, blue.
     double led[3] = {0.78, 0.86, 0.70};    // "led-red", "led-green", "led-blue"
-    double lamp[3] = {0.74, 0.82, 0.68};   // "lamp-red", "lamp-green", "lamp-blue"
+    // The lamp through clear film gives what the LEDs give on the calibration
+    // strip (led x strip), so the adapter's exposures and the shading taken
+    // at the strip fit the film.
+    double lamp[3] = {0.702, 0.774, 0.630};  // "lamp-red", "lamp-green", "lamp-blue"
     // Analogue front end: out = signal x (1 + gainSlope x gain) + darkLevel
     //                         + (offset - 32) x offsetStep + noise.
     double gainSlope = 0.0075;       // "gain-slope"
@@ -85,7 +91,7 @@ struct SceneOptions {
     double stripReflectance = 0.90;  // "strip": calibration strip
     double lidReflectance = 0.80;    // "lid": lid backing around a document
     double frameReflectance = 0.04;  // "frame": glass frame between strip and glass
-    std::string document = "chart";  // "document": chart | none | grey:R | FILE.png
+    std::string document = "chart";  // "document": chart | page | none | grey:R | FILE.png
     double documentDpi = 300;        // "document-dpi": resolution of a PNG document
     std::string film = "wedge";      // "film": wedge | none | grey:T | FILE.png (same dpi)
     bool pattern = false;            // "pattern": 1 = deterministic pattern stream
@@ -93,6 +99,7 @@ struct SceneOptions {
 
 class SensorModel;
 class Document;
+class LineRecipe;
 
 class Scene {
 public:
@@ -106,8 +113,18 @@ public:
     bool patternMode() const { return options_.pattern; }
     const SceneOptions& options() const { return options_; }
 
-    // One raw line of `count` samples as the sensor + AFE deliver it.
+    // One raw line of `count` samples as the sensor + AFE deliver it. A
+    // stream that samples many lines with the same settings makes a
+    // LineRecipe once (recipe()) and lightRow() per line instead.
     void sampleLine(const LineRequest& request, uint16_t* out) const;
+
+    const SensorModel& sensor() const { return *sensor_; }
+    // The recipe of `request`'s colour, pixels, exposure, AFE codes and light.
+    LineRecipe recipe(const LineRequest& request) const;
+    // What reaches each sensor pixel (sensor().pixels() values) at one
+    // carriage line under `light` (not Off): reflectance or transmittance,
+    // 0..1. The row lives in a buffer of the calling thread until its next call.
+    const float* lightRow(int colour, double line600, Light light) const;
 
     // Pattern mode (option pattern=1): deterministic values for exact-byte
     // tests. 8-bit: (pixel + 3 x row + 85 x colour) mod 256. 16-bit: that

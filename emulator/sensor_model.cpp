@@ -12,15 +12,18 @@ namespace {
 // from slightly different angles.
 constexpr double kRipplePhase[3] = {0.0, 1.0, 2.0};
 // Keys that keep the seeded streams apart.
-enum StreamKey : uint64_t { kResponseStream = 1, kDarkStream = 2, kNoiseStream = 3 };
+enum StreamKey : uint64_t { kResponseStream = 1, kDarkStream = 2, kNoiseStream = 3, kNoisePlaceStream = 4 };
+// Noise values drawn once per sensor; a line of up to this many samples
+// reads a window of them (a line has at most 65535 samples).
+constexpr uint32_t kNoiseValues = 1u << 17;
 
 }  // namespace
 
 SensorModel::SensorModel(const SceneOptions& options)
     : pixels_(options.sensorPixels),
-      noiseSigma_(options.noiseSigma),
       seed_(options.seed),
-      afe_{options.gainSlope, options.darkLevel, options.offsetStep} {
+      afe_{options.gainSlope, options.darkLevel, options.offsetStep},
+      noise_(kNoiseValues, 0.0f) {
     for (int colour = 0; colour < 3; ++colour) {
         response_[colour].resize(pixels_);
         dark_[colour].resize(pixels_);
@@ -34,22 +37,17 @@ SensorModel::SensorModel(const SceneOptions& options)
             dark_[colour][pixel] = static_cast<float>(std::max(0.0, options.dsnuLevel + darkScatter));
         }
     }
+    if (options.noiseSigma > 0) {
+        const uint64_t key = hashKey(seed_, kNoiseStream, 0, 0);
+        for (uint32_t i = 0; i < kNoiseValues; ++i) {
+            noise_[i] = static_cast<float>(options.noiseSigma * unitGaussian(mixBits(key + i)));
+        }
+    }
 }
 
-void SensorModel::deliver(const LineRequest& request, const float* light, uint16_t* out) const {
-    const int colour = request.colour;
-    const double gain = afe_.gainFactor(request.afeGain);
-    const double base = afe_.offsetLevel(request.afeOffset);
-    const uint64_t lineKey = hashKey(seed_, kNoiseStream, colour, request.serial);
-    for (uint32_t i = 0; i < request.count; ++i) {
-        const int pixel = request.sensorPixels[i];
-        double signal = 0;
-        if (pixel < pixels_) {
-            signal = light[i] * response_[colour][pixel] + dark_[colour][pixel];
-        }
-        double noise = noiseSigma_ > 0 ? noiseSigma_ * unitGaussian(mixBits(lineKey + pixel)) : 0.0;
-        out[i] = AnalogFrontEnd::quantise(signal * gain + base + noise, request.sixteenBit);
-    }
+const float* SensorModel::lineNoise(int colour, uint64_t serial, uint32_t count) const {
+    const uint64_t places = count < kNoiseValues ? kNoiseValues - count + 1 : 1;
+    return noise_.data() + hashKey(seed_, kNoisePlaceStream, colour, serial) % places;
 }
 
 }  // namespace kr4v::virt

@@ -28,19 +28,19 @@ public:
     float darkSignal(int colour, int pixel) const { return dark_[colour][pixel]; }
     const AnalogFrontEnd& frontEnd() const { return afe_; }
 
-    // Turns the light reaching each requested pixel (counts on a pixel of
-    // response 1, one value per sample) into the samples the front end
-    // delivers. A sample index beyond the sensor sees no pixel: only the
-    // front end's own level and noise.
-    void deliver(const LineRequest& request, const float* light, uint16_t* out) const;
+    // The noise of `count` consecutive samples of one line, 8-bit levels:
+    // near-Gaussian values of the noise sigma, a window into a seeded table
+    // at a place that (seed, colour, serial) picks, so a line repeats
+    // exactly and two lines of a pixel are independent draws.
+    const float* lineNoise(int colour, uint64_t serial, uint32_t count) const;
 
 private:
     int pixels_;
-    double noiseSigma_;
     uint64_t seed_;
     AnalogFrontEnd afe_;
     std::array<std::vector<float>, 3> response_;
     std::array<std::vector<float>, 3> dark_;
+    std::vector<float> noise_;
 };
 
 }  // namespace kr4v::virt

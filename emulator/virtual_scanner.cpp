@@ -176,6 +176,7 @@ VirtualScanner::Impl::Impl(const CoreOptions& core, const SceneOptions& sceneOpt
     ops.submit_read = onSubmitRead;
     ops.cancel_read = onCancelRead;
     if (core.firmware) firmware.start();
+    pipe.replay = ReplayBands(core.replayRows);
     driverFlag = core.driverFlag;
     faults.addBusy(core.busy, kAnyCommand, SubChannel::Commands);
     for (int code : core.refused) faults.addRefusal(code, kForever, SubChannel::Commands);

@@ -136,7 +136,7 @@ void offsetCentring(Run& run) {
     }
 }
 
-void gainSearch(Run& run) {
+bool gainSearch(Run& run) {
     run.gain = {24, 24, 24};
     int step = 24;
     std::array<bool, 3> done{};
@@ -150,8 +150,9 @@ void gainSearch(Run& run) {
             else if (diff < kWhiteHigh) done[c] = true;
             else if (pass != 6) run.gain[c] -= step;
         }
-        if (done[0] && done[1] && done[2]) break;
+        if (done[0] && done[1] && done[2]) return true;
     }
+    return false;
 }
 
 void darkRefinement(Run& run) {
@@ -216,7 +217,7 @@ CalibrationOutcome calibrate(const Scene& scene, double startLine, Light light) 
     darkOffsetSearch(run);
     const std::array<uint16_t, 3> coarse = coarseExposureSearch(run);
     offsetCentring(run);
-    gainSearch(run);
+    const bool gainSettled = gainSearch(run);
     darkRefinement(run);
     fineExposureSearch(run, coarse);
     CalibrationOutcome outcome;
@@ -227,6 +228,7 @@ CalibrationOutcome calibrate(const Scene& scene, double startLine, Light light) 
     outcome.exposure = run.exposure;
     outcome.levels = run.levels;
     outcome.captures = run.captures;
+    outcome.gainSettled = gainSettled;
     return outcome;
 }
 

@@ -22,6 +22,7 @@ struct CalibrationOutcome {
     std::array<uint16_t, 3> exposure{};
     std::array<Levels, 3> levels{};  // the last measurement
     int captures = 0;
+    bool gainSettled = false;  // every channel's gain search ended in its window
 };
 
 // Runs the search at `startLine` (600-dpi lines below home) under `light`

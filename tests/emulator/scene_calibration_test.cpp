@@ -1,6 +1,7 @@
 // The sensor model against the driver's calibration search: with the default
 // settings file's targets it must end with white 225..235 and dark 15..24 in
-// every channel, at the flatbed strip and under the adapter's lamp.
+// every channel, at the flatbed strip and under the adapter's lamp, with its
+// gain search settling instead of running out of passes.
 #include <gtest/gtest.h>
 
 #include "emulator/scene.h"
@@ -23,7 +24,10 @@ TEST_P(SceneCalibration, ReachesTheDefaultTargets) {
     options.seed = GetParam().seed;
     const Scene scene(options);
     const testing::CalibrationOutcome outcome = testing::calibrate(scene, GetParam().startLine, GetParam().light);
-    EXPECT_LE(outcome.captures, 52);
+    // The gain search ends on its window rather than on its last pass, and
+    // the whole run stays well below the longest the search can take (52).
+    EXPECT_TRUE(outcome.gainSettled);
+    EXPECT_LE(outcome.captures, 32);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
         EXPECT_GE(outcome.levels[c].whiteMax, 225);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emulator/film_wedge.h"
+#include "emulator/page_document.h"
 #include "emulator/scene.h"
 #include "emulator/test_chart.h"
 #include "tests/emulator/scene_test_support.h"
@@ -139,6 +140,29 @@ TEST(SceneDocuments, GreyAndNoDocument) {
     EXPECT_NEAR(reflectanceAtMm(lid, 0, 8, 8), options.lidReflectance, kTolerance);
 }
 
+// The built-in page: mostly paper, with a few per cent of ink in thin text
+// strokes; paper in the margins, ink in the heading.
+TEST(SceneDocuments, PageIsPaperWithLinesOfText) {
+    SceneOptions options = idealOptions();
+    ASSERT_TRUE(options.set("document", "page"));
+    const Scene scene(options);
+    ASSERT_TRUE(scene.valid());
+    EXPECT_NEAR(reflectanceAtMm(scene, 1, 10, 10), page::kPaper[1], kTolerance);
+    EXPECT_NEAR(reflectanceAtMm(scene, 1, 27, 25), page::kInk[1], kTolerance);
+    uint64_t ink = 0, paper = 0, total = 0;
+    for (int line = Geometry::kGlassOriginLine; line < Geometry::kGlassEndLine; line += 7) {
+        const float* row = scene.lightRow(1, line, Light::Leds);
+        for (int p = 0; p < Geometry::kGlassWidthPixels; ++p) {
+            ink += row[p] == page::kInk[1];
+            paper += row[p] == page::kPaper[1];
+            ++total;
+        }
+    }
+    EXPECT_GT(paper, total * 8 / 10);
+    EXPECT_GT(ink, total * 2 / 100);
+    EXPECT_LT(ink, total * 15 / 100);
+}
+
 // Writes a PNG with libpng's simplified writer.
 void writePng(const std::string& path, uint32_t width, uint32_t height, uint32_t format,
               const void* pixels) {
@@ -230,8 +254,14 @@ TEST(SceneAdapter, LampShowsOpenPanelFilmAndHolder) {
     EXPECT_NEAR(lamp(frameMiddle, Geometry::kFilmFrameLeftPixel - 10), 0.0, kTolerance);
     EXPECT_NEAR(lamp(Geometry::kFilmFrameFirstLine - 10, Geometry::kFilmFrameLeftPixel + 100), 0.0, kTolerance);
     EXPECT_NEAR(lamp(frameMiddle, Geometry::kFilmFrameLeftPixel - Geometry::kFilmHolderRim - 10), 1.0, kTolerance);
-    // The LEDs see the chart there, not the film; with no light, only dark.
-    EXPECT_NEAR(valueSeen(scene, 1, frameMiddle, Geometry::kFilmFrameLeftPixel + band / 2), chart::kPaper[1], kTolerance);
+    // The LEDs see the chart there (a grey step), not the film; with no
+    // light, only dark.
+    const double xMm = (Geometry::kFilmFrameLeftPixel + band / 2 + 0.5) * 25.4 / 600;
+    const double yMm = (frameMiddle + 0.5 - Geometry::kGlassOriginLine) * 25.4 / 600;
+    const int step = static_cast<int>((xMm - chart::kGreyLeftMm) / chart::kGreyWidthMm);
+    ASSERT_TRUE(yMm > chart::kGreyTopMm && yMm < chart::kGreyTopMm + chart::kGreyHeightMm && step >= 0 && step < 11);
+    EXPECT_NEAR(valueSeen(scene, 1, frameMiddle, Geometry::kFilmFrameLeftPixel + band / 2), chart::kGreySteps[step],
+                kTolerance);
     EXPECT_NEAR(valueSeen(scene, 1, frameMiddle, Geometry::kFilmFrameLeftPixel + band / 2, Light::Off), 0.0, kTolerance);
 }
 

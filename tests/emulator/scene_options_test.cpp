@@ -29,6 +29,7 @@ TEST(SceneOptions, AcceptsKnownKeysWithinTheirRangeOnly) {
         {"document", "grey:1.5", false},   {"document", "grey:", false},
         {"document", "", false},           {"document", "/tmp/page.png", true},
         {"film", "grey:0", true},          {"film", "none", true},
+        {"document", "page", true},
         {"pattern", "1", true},            {"pattern", "2", false},
         {"colour", "1", false},            {"", "1", false},
     };

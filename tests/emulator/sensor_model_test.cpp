@@ -140,6 +140,35 @@ TEST(SensorModel, GainRaisesTheWhiteLevelMonotonically) {
     }
 }
 
+// The gain amplifies about mid-scale (128): a raised gain lowers the dark
+// level and raises white by the same factor, and leaves mid-scale in place.
+TEST(SensorModel, GainSpreadsLevelsAboutMidScale) {
+    SceneOptions options = testing::idealOptions();
+    const Scene scene(options);
+    const SensorModel sensor(options);
+    const AnalogFrontEnd& afe = sensor.frontEnd();
+    struct Case {
+        uint8_t offset;
+        uint16_t exposure;
+        Light light;
+    };
+    const Case cases[] = {{56, 200, Light::Off}, {32, 200, Light::Leds}, {40, 120, Light::Leds}, {20, 250, Light::Leds}};
+    for (const Case& k : cases) {
+        Capture c;
+        c.offset = k.offset;
+        c.exposure = k.exposure;
+        c.light = k.light;
+        c.sixteenBit = true;
+        const double atZero = mean(capture(scene, c)) / 257.0;
+        for (uint8_t gain : {uint8_t{2}, uint8_t{24}, uint8_t{63}}) {
+            c.gain = gain;
+            const double level = mean(capture(scene, c)) / 257.0;
+            SCOPED_TRACE(::testing::Message() << "offset " << int(k.offset) << " gain " << int(gain));
+            EXPECT_NEAR(level - 128, afe.gainFactor(gain) * (atZero - 128), 0.05);
+        }
+    }
+}
+
 TEST(SensorModel, SamplesClampToTheirRange) {
     const Scene scene{SceneOptions{}};
     Capture over;

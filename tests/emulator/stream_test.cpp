@@ -222,5 +222,53 @@ TEST(StreamTest, PacedLinesComeAsTheClockAdvances) {
     EXPECT_TRUE(std::equal(lines.begin(), lines.end(), expected.begin()));
 }
 
+// replay=N: the first N rows of a window are the sensor's own lines, later
+// rows repeat them in turn, and the same window again is served the recorded
+// band without sampling. A window shorter than the band is sampled as usual.
+TEST(StreamReplayTest, RecordedRowsAreServedAgain) {
+    constexpr uint32_t kBandRows = 4;
+    WindowSettings settings;
+    settings.width = 128;
+    settings.height = 10;
+    settings.startLine = 400;
+    const PlannedWindow window = testing::planWindow(settings);
+    const uint32_t lineBytes = window.lineBytes();
+    const uint32_t bandLines = kBandRows * 3;
+    ASSERT_EQ(window.planeLines(), 30u);
+
+    AttachedScanner sampled("firmware=1");
+    WireClient plain(sampled.id());
+    ASSERT_TRUE(testing::startStream(plain, window));
+    const std::vector<uint8_t> sensor = readLines(plain, window, window.planeLines());
+
+    AttachedScanner replaying("firmware=1,replay=" + std::to_string(kBandRows));
+    WireClient client(replaying.id());
+    ASSERT_TRUE(testing::startStream(client, window));
+    const std::vector<uint8_t> first = readLines(client, window, window.planeLines());
+    const auto line = [&](const std::vector<uint8_t>& bytes, uint32_t i) {
+        return std::vector<uint8_t>(bytes.begin() + i * lineBytes, bytes.begin() + (i + 1) * lineBytes);
+    };
+    int sampledRepeats = 0;
+    for (uint32_t i = 0; i < window.planeLines(); ++i) {
+        SCOPED_TRACE(i);
+        if (i < bandLines) {
+            EXPECT_EQ(line(first, i), line(sensor, i)) << "the band is what the sensor saw";
+        } else {
+            EXPECT_EQ(line(first, i), line(first, i % bandLines));
+            sampledRepeats += line(sensor, i) == line(sensor, i % bandLines);
+        }
+    }
+    EXPECT_LT(sampledRepeats, int(window.planeLines() - bandLines)) << "sampled rows differ by their noise";
+    ASSERT_TRUE(testing::startStream(client, window));
+    EXPECT_EQ(readLines(client, window, window.planeLines()), first);
+
+    settings.height = kBandRows - 1;
+    const PlannedWindow shorter = testing::planWindow(settings);
+    ASSERT_TRUE(testing::startStream(client, shorter));
+    const std::vector<uint8_t> once = readLines(client, shorter, shorter.planeLines());
+    ASSERT_TRUE(testing::startStream(client, shorter));
+    EXPECT_NE(readLines(client, shorter, shorter.planeLines()), once);
+}
+
 }  // namespace
 }  // namespace kr4v::virt

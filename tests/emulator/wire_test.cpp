@@ -204,7 +204,8 @@ TEST(WireTest, OpensAndOptions) {
     EXPECT_EQ(platform::openPath(path.c_str(), false), platform::kInvalidHandle);
     EXPECT_EQ(platform::openPath((path + "\\PIPE00").c_str(), true), platform::kInvalidHandle);
 
-    for (const char* bad : {"nonsense=1", "busy=x", "firmware=2", "id1=0x10000", "arrangement=6", "flag"})
+    for (const char* bad : {"nonsense=1", "busy=x", "firmware=2", "id1=0x10000", "arrangement=6", "flag",
+                            "replay=x", "replay=65536"})
         EXPECT_EQ(VirtualScanner::attach(bad), -1) << bad;
 }
 

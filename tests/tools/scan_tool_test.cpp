@@ -240,19 +240,19 @@ TEST(ScanTool, SubAreaStartsAtItsCorner) {
 
 // The transparency adapter: the film's step wedge, clear on the left to
 // dense on the right, in 8 bands across its 2-inch frame. With the default
-// settings the frame lies 142 to 218 mm down the glass.
+// settings the frame lies at the origin of the transparency area.
 TEST(ScanTool, TransparencySourceScansTheFilm) {
     ScratchFolder folder;
-    const Origin origin{0, 150};
+    const Origin origin{0, 0};
     const ToolResult result = runTool({"--virtual", "--source", "transparency", "--mode", "gray", "--gamma", "1",
-                                       "--resolution", "75", "-t", "150", "-x", "50.8", "-y", "60", "-o",
+                                       "--resolution", "75", "-t", "0", "-x", "50.8", "-y", "60", "-o",
                                        folder.file("film.png")});
     ASSERT_EQ(result.exitStatus, 0) << result.errorText;
     DecodedImage image;
     ASSERT_TRUE(decode(folder.file("film.png"), image));
     const double bandMm = 50.8 / 8;
     double band[8];
-    for (int i = 1; i < 7; ++i) band[i] = meanMm(image, origin, bandMm * i + 1.5, 165, bandMm * (i + 1) - 1.5, 195);
+    for (int i = 1; i < 7; ++i) band[i] = meanMm(image, origin, bandMm * i + 1.5, 15, bandMm * (i + 1) - 1.5, 45);
     for (int i = 1; i < 6; ++i) EXPECT_GT(band[i], band[i + 1]) << "band " << i;
     // The wedge's bands 1 and 6 differ 5.7 times in transmittance; the
     // adapter's lamp path is not yet shaded as linearly as the flatbed's.
