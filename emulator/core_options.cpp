@@ -87,6 +87,7 @@ const std::map<std::string, Setter>& coreKeys() {
         {"warmup-ms", number(&CoreOptions::warmupMs, 600000)},
         {"exposure-unit-ns", number(&CoreOptions::exposureUnitNs, 1000000)},
         {"min-line-us", number(&CoreOptions::minLineUs, 1000000)},
+        {"journal", [](CoreOptions& o, const std::string& v) { o.journal = v; return !v.empty(); }},
     };
     return keys;
 }

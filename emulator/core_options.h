@@ -29,6 +29,7 @@ struct CoreOptions {
     uint32_t warmupMs = 500;                        // "warmup-ms": lamp warm-up after 0x10
     uint32_t exposureUnitNs = 4000;                 // "exposure-unit-ns": LED on-time per unit (paced)
     uint32_t minLineUs = 500;                       // "min-line-us": shortest line time (paced)
+    std::string journal;                            // "journal": file the requests are appended to
 };
 
 // Parses comma-separated key=value text; the core's keys go to `core`, the

@@ -59,7 +59,7 @@ bool PdfDocument::addLineArtPage(const ImageSpec& imageSpec, std::span<const uin
     if (pdf_ == nullptr) return false;
     const auto rowBytes = static_cast<HPDF_UINT>(imageSpec.rowBytes());
     HPDF_Image image = HPDF_Image_LoadRaw1BitImageFromMem(pdf_, rows.data(), imageSpec.width, imageSpec.height,
-                                                          rowBytes, HPDF_FALSE, HPDF_TRUE);
+                                                          rowBytes, HPDF_TRUE, HPDF_TRUE);
     return placeImage(imageSpec, image);
 }
 

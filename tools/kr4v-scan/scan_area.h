@@ -24,7 +24,7 @@ struct AreaMm {
 
 // The transparency adapter's film frame, 2 x 3 inches, where an adapter
 // scan without an area of its own looks.
-inline constexpr AreaMm kFilmFrame{0.0, 142.0, 50.8, 76.2};
+inline constexpr AreaMm kFilmFrame{0.0, 143.2, 50.8, 76.2};
 
 // The window of the driver's scan parameters, 1/300 inch from the origin.
 struct Window300 {

@@ -48,6 +48,12 @@ std::string namedFile(const ScanOptions& options) {
     return options.toStandardOutput() ? std::string() : options.output;
 }
 
+bool hasExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+}
+
 bool chooseFormat(const ScanOptions& options, ImageFormat& format, std::string& error) {
     if (options.outputGiven && options.output.empty()) {
         error = "-o needs a file name (- for standard output)";
@@ -64,7 +70,8 @@ bool chooseFormat(const ScanOptions& options, ImageFormat& format, std::string& 
         format = *options.format;
     } else if (fromName) {
         format = *fromName;
-    } else if (name.empty()) {
+    } else if (!hasExtension(name)) {
+        // /dev/null, a FIFO, a name without a dot: scanimage's PNM.
         format = ImageFormat::pnm;
     } else {
         error = "cannot tell the image format from \"" + name + "\"; use --format png|tiff|pnm|jpeg|pdf";
