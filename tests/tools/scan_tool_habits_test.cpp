@@ -77,8 +77,12 @@ TEST_P(ScanToolSpellings, MeanWhatTheyMeanInScanimage) {
     const std::string said = contents(out);
     std::remove(out.c_str());
     ASSERT_EQ(result.exitStatus, 0) << result.errorText;
-    if (c.saysOnStdout != nullptr) EXPECT_NE(said.find(c.saysOnStdout), std::string::npos) << said;
-    if (c.neverOnStdout != nullptr) EXPECT_EQ(said.find(c.neverOnStdout), std::string::npos) << said;
+    if (c.saysOnStdout != nullptr) {
+        EXPECT_NE(said.find(c.saysOnStdout), std::string::npos) << said;
+    }
+    if (c.neverOnStdout != nullptr) {
+        EXPECT_EQ(said.find(c.neverOnStdout), std::string::npos) << said;
+    }
     EXPECT_EQ(folder.entries(), c.files);
     for (const std::string& name : c.files) {
         DecodedImage image;

@@ -32,7 +32,8 @@ std::string exitStatusHelp() {
                       static_cast<int>(info.meaning.size()), info.meaning.data());
         text += line;
     }
-    text += "No image file is left behind unless the status is 0.\n";
+    text += "No image file is left behind unless the status is 0 (a device, FIFO or standard output\n"
+            "may have received part of one).\n";
     return text;
 }
 

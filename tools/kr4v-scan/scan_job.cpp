@@ -60,7 +60,8 @@ bool chooseFormat(const ScanOptions& options, ImageFormat& format, std::string& 
         return false;
     }
     const std::string name = namedFile(options);
-    const auto fromName = name.empty() ? std::nullopt : imageFormatFromPath(name);
+    // An empty name has no extension either.
+    const std::optional<ImageFormat> fromName = imageFormatFromPath(name);
     if (options.format && fromName && *fromName != *options.format) {
         error = "--format " + std::string(imageFormatName(*options.format)) + " does not match the file name \"" +
                 name + "\"";
