@@ -83,7 +83,7 @@ TEST(BackgroundWriter, AWaitForAFreeBlockGivesUpWhenAsked) {
         ++taken;
     }
     asker.join();
-    EXPECT_EQ(taken, 3) << "every block was handed out before the wait";
+    EXPECT_EQ(taken, static_cast<int>(BackgroundWriter::kMaxBlocks)) << "every block was handed out before the wait";
     release.store(true);
     EXPECT_TRUE(writer.finish());
 }

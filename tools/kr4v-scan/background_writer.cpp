@@ -5,18 +5,13 @@
 namespace kr4v::tool {
 
 namespace {
-// Two blocks in flight keep both threads busy; a third absorbs jitter.
-constexpr size_t kBlocks = 3;
 // Every wait ends after this long to look at its conditions again.
 constexpr std::chrono::milliseconds kWaitSlice{100};
 }  // namespace
 
 BackgroundWriter::BackgroundWriter(size_t rowBytes, uint32_t rowsPerBlock, RowSink sink)
     : rowBytes_(rowBytes), rowsPerBlock_(rowsPerBlock), sink_(std::move(sink)) {
-    for (size_t i = 0; i < kBlocks; ++i) {
-        blocks_.push_back(std::make_unique<uint8_t[]>(rowBytes_ * rowsPerBlock_));
-        free_.push_back(i);
-    }
+    blocks_.reserve(kMaxBlocks);
     thread_ = std::thread(&BackgroundWriter::run, this);
 }
 
@@ -24,6 +19,12 @@ BackgroundWriter::~BackgroundWriter() { stop(true); }
 
 uint8_t* BackgroundWriter::acquire(const std::function<bool()>& giveUp) {
     std::unique_lock guard(lock_);
+    if (free_.empty() && !failed_ && blocks_.size() < kMaxBlocks) {
+        // Only this thread adds blocks; the writer reads blocks_ under the
+        // lock or by an index it was handed under the lock.
+        blocks_.push_back(std::make_unique<uint8_t[]>(rowBytes_ * rowsPerBlock_));
+        free_.push_back(blocks_.size() - 1);
+    }
     while (free_.empty() && !failed_) {
         if (giveUp()) return nullptr;
         changed_.wait_for(guard, kWaitSlice);
@@ -74,9 +75,9 @@ void BackgroundWriter::run() {
         const Filled filled = queued_.front();
         queued_.pop_front();
         const bool write = !failed_;
+        const uint8_t* rows = blocks_[filled.block].get();
         guard.unlock();
         bool ok = true;
-        const uint8_t* rows = blocks_[filled.block].get();
         for (uint32_t row = 0; write && ok && row < filled.rows; ++row) ok = sink_(rows + row * rowBytes_);
         guard.lock();
         failed_ = failed_ || !ok;

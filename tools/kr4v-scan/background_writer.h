@@ -4,8 +4,9 @@
 // the longer of scanning and encoding instead of their sum.
 //
 // The scan loop takes a free block, fills it with rows and submits it; the
-// writer thread hands each row to the sink and gives the block back. A few
-// blocks circulate, so memory stays bounded whatever the page's height.
+// writer thread hands each row to the sink and gives the block back. Blocks
+// are made as the scan gets ahead of the encoder, up to kMaxBlocks: memory
+// stays bounded whatever the page's height.
 //
 // Thread-safe between one producing thread and the writer's own thread.
 
@@ -25,6 +26,11 @@ public:
     // Called on the writer thread for each row, in order; false stops the
     // writing (the rest of the rows are dropped).
     using RowSink = std::function<bool(const uint8_t* row)>;
+
+    // About 32 MB at the scan loop's block size: room for the scan to end
+    // and the carriage to park while the encoder finishes, and for the
+    // scanner not to stall on a slow encoder, without holding a whole page.
+    static constexpr size_t kMaxBlocks = 32;
 
     BackgroundWriter(size_t rowBytes, uint32_t rowsPerBlock, RowSink sink);
     // Stops the thread; rows not yet written are dropped.

@@ -83,6 +83,8 @@ ScanOutcome ScanRun::readAll() {
         rowsDone_ += record.rowsDelivered;
         progress_.update(rowsDone_);
     }
+    // The carriage parks while the last rows are encoded.
+    stop();
     if (!background.finish()) return ScanOutcome::writeFailed;
     return InterruptGuard::requested() ? ScanOutcome::cancelled : ScanOutcome::done;
 }
