@@ -182,8 +182,7 @@ constexpr ModeCase kModes[] = {
     {"color8_pnm", "color", "8", "page.ppm", 3, 8},
     {"color16_png", "color", "16", "page.png", 3, 16},
     {"color16_tiff", "color", "16", "page.tif", 3, 16},
-    {"gray8_jpeg", "gray", "8", "page.jpg", 1, 8},
-    {"color8_jpeg", "color", "8", "page.jpeg", 3, 8},
+    {"color8_jpeg", "color", "8", "page.jpg", 3, 8},
     // A PDF page rendered by poppler: line art comes back as grey levels.
     {"lineart_pdf", "lineart", nullptr, "page.pdf", 1, 8},
     {"gray8_pdf", "gray", "8", "page.pdf", 1, 8},

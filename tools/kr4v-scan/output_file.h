@@ -33,8 +33,6 @@ public:
     FILE* stream() const { return stream_; }
     // The name used in messages: the path given, or "standard output".
     const std::string& name() const { return name_; }
-    // True when written in place (no temporary file, no rename).
-    bool isDirect() const { return temporary_.empty() && target_.empty(); }
     // True when the stream can seek (a regular file).
     bool isSeekable() const;
     // The temporary file's path (empty when written directly); valid while
