@@ -215,7 +215,7 @@ TEST_P(ScanToolSignals, StopTheScanParkAndLeaveNoFile) {
     const std::string errors = folder.path() + ".stderr";
     const std::string journal = folder.path() + ".journal";
     const pid_t pid = testing::startTool({"--virtual=journal=" + journal, "--mode", "color", "--resolution", "150",
-                                          "-o", folder.file("page.png")},
+                                          "-p", "-o", folder.file("page.png")},
                                          "", errors);
     ASSERT_GT(pid, 0);
     if (c.when == When::calibrating) {
@@ -235,6 +235,11 @@ TEST_P(ScanToolSignals, StopTheScanParkAndLeaveNoFile) {
     const ToolResult result = testing::waitForTool(pid, errors);
     EXPECT_EQ(result.exitStatus, 128 + c.signal) << result.errorText;
     EXPECT_NE(result.errorText.find("scan cancelled"), std::string::npos) << result.errorText;
+    EXPECT_NE(result.errorText.find("calibrating the scanner"), std::string::npos) << "said on the progress line";
+    if (c.signal != SIGHUP && c.signal != SIGPIPE) {
+        // A closed terminal or pipe has nobody to read the note.
+        EXPECT_NE(result.errorText.find("cancelling"), std::string::npos) << result.errorText;
+    }
     EXPECT_TRUE(folder.entries().empty()) << "no file, no temporary file";
 
     const std::vector<std::string> lines = journalLines(journal);
