@@ -88,6 +88,7 @@ const std::map<std::string, Setter>& coreKeys() {
         {"exposure-unit-ns", number(&CoreOptions::exposureUnitNs, 1000000)},
         {"min-line-us", number(&CoreOptions::minLineUs, 1000000)},
         {"replay", number(&CoreOptions::replayRows, 65535)},
+        {"journal", [](CoreOptions& o, const std::string& v) { o.journal = v; return !v.empty(); }},
     };
     return keys;
 }

@@ -30,6 +30,7 @@ struct CoreOptions {
     uint32_t exposureUnitNs = 4000;                 // "exposure-unit-ns": LED on-time per unit (paced)
     uint32_t minLineUs = 500;                       // "min-line-us": shortest line time (paced)
     uint32_t replayRows = 0;                        // "replay": rows recorded once and replayed (0: off)
+    std::string journal;                            // "journal": file the requests are appended to
 };
 
 // Parses comma-separated key=value text; the core's keys go to `core`, the

@@ -1,6 +1,7 @@
 #include "emulator/virtual_scanner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,6 +55,16 @@ int onOpenPipe(void* ctx, const char* name) {
 
 void onClosePipe(void*) {}
 
+// The journal shows another process (the scan tool under test) what its
+// scanner was asked: one line per request, "sub-channel code answer" in hex.
+void appendToJournal(const Core& core, SubChannel channel, const Frame& request, const Frame& response) {
+    if (core.options.journal.empty()) return;
+    if (FILE* file = std::fopen(core.options.journal.c_str(), "a")) {
+        std::fprintf(file, "%d %02x %02x\n", static_cast<int>(channel), request[0], response[0]);
+        std::fclose(file);
+    }
+}
+
 bool writeRequest(Core& core, SubChannel channel, const uint8_t* in, uint32_t inLen, Completions& done) {
     if (!in || inLen != kFrameBytes) return false;
     Frame request;
@@ -61,6 +72,7 @@ bool writeRequest(Core& core, SubChannel channel, const uint8_t* in, uint32_t in
     Frame response;
     dispatchRequest(core, channel, request, response, done);
     core.responses[static_cast<int>(channel)] = response;
+    appendToJournal(core, channel, request, response);
     return true;
 }
 

@@ -1,7 +1,12 @@
 #include "decoded_image.h"
 
+#include <jpeglib.h>
 #include <png.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
+
+#include <csetjmp>
 
 #include <cmath>
 #include <cstdio>
@@ -139,9 +144,91 @@ bool decodePnm(const std::string& path, DecodedImage& image, std::string& error)
     return true;
 }
 
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void onJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+
+// The libjpeg calls live here, apart from anything with a destructor.
+bool readJpegBody(jpeg_decompress_struct& info, FILE* file, DecodedImage& image, std::vector<uint8_t>& row,
+                  JpegErrors& errors) {
+    if (setjmp(errors.jump)) return false;
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    image.width = info.output_width;
+    image.height = info.output_height;
+    image.channels = info.output_components;
+    image.bits = 8;
+    if (info.density_unit == 1) {
+        image.xDpi = info.X_density;
+        image.yDpi = info.Y_density;
+    }
+    row.resize(size_t{image.width} * static_cast<size_t>(image.channels));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        unpackBigEndian(row.data(), image);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+bool decodeJpeg(const std::string& path, DecodedImage& image, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open JPEG " + path;
+        return false;
+    }
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = onJpegError;
+    std::vector<uint8_t> row;
+    const bool ok = readJpegBody(info, file, image, row, errors);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    if (!ok) error = "cannot decode JPEG " + path;
+    return ok;
+}
+
+// A PDF as a viewer shows it: poppler's pdftoppm renders the first page.
+bool decodePdf(const std::string& path, double dpi, DecodedImage& image, std::string& error) {
+    const std::string rendered = path + ".rendered";
+    const std::string resolution = std::to_string(static_cast<int>(dpi));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("pdftoppm", "pdftoppm", "-png", "-singlefile", "-f", "1", "-l", "1", "-r", resolution.c_str(),
+               path.c_str(), rendered.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "pdftoppm could not render " + path;
+        return false;
+    }
+    const bool ok = decodePng(rendered + ".png", image, error);
+    std::remove((rendered + ".png").c_str());
+    image.xDpi = image.yDpi = dpi;
+    // pdftoppm renders RGB; a grey page has equal channels.
+    bool grey = image.channels == 3;
+    for (size_t i = 0; grey && i + 2 < image.samples.size(); i += 3) {
+        grey = image.samples[i] == image.samples[i + 1] && image.samples[i] == image.samples[i + 2];
+    }
+    if (grey) {
+        for (size_t i = 0; i < image.samples.size() / 3; ++i) image.samples[i] = image.samples[3 * i];
+        image.samples.resize(image.samples.size() / 3);
+        image.channels = 1;
+    }
+    return ok;
+}
+
 }  // namespace
 
-bool decodeImage(const std::string& path, DecodedImage& image, std::string& error) {
+bool decodeImage(const std::string& path, DecodedImage& image, std::string& error, double pdfDpi) {
     image = DecodedImage{};
     std::ifstream probe(path, std::ios::binary);
     char head[4] = {};
@@ -152,6 +239,12 @@ bool decodeImage(const std::string& path, DecodedImage& image, std::string& erro
     }
     if (head[1] == 'P' && head[2] == 'N' && head[3] == 'G') return decodePng(path, image, error);
     if ((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M')) return decodeTiff(path, image, error);
+    if (head[0] == '%' && head[1] == 'P' && head[2] == 'D' && head[3] == 'F') {
+        return decodePdf(path, pdfDpi, image, error);
+    }
+    if (static_cast<uint8_t>(head[0]) == 0xFF && static_cast<uint8_t>(head[1]) == 0xD8) {
+        return decodeJpeg(path, image, error);
+    }
     if (head[0] == 'P') return decodePnm(path, image, error);
     error = "unknown image format in " + path;
     return false;

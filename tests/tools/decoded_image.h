@@ -1,6 +1,7 @@
 #pragma once
-// Reads back an image file the tool wrote, through libpng, libtiff or a
-// small PNM parser, into one plain form the tests compare against.
+// Reads back an image file the tool wrote, through libpng, libtiff,
+// libjpeg, poppler's pdftoppm or a small PNM parser, into one plain form the
+// tests compare against.
 
 #include <cstdint>
 #include <string>
@@ -24,8 +25,9 @@ struct DecodedImage {
     }
 };
 
-// Decodes a PNG, TIFF or PNM file by its content; false with `error` set
-// when it cannot.
-bool decodeImage(const std::string& path, DecodedImage& image, std::string& error);
+// Decodes a PNG, TIFF, PNM or JPEG file by its content, or renders the
+// first page of a PDF at `pdfDpi` with poppler's pdftoppm; false with
+// `error` set when it cannot.
+bool decodeImage(const std::string& path, DecodedImage& image, std::string& error, double pdfDpi = 75);
 
 }  // namespace kr4v::tool::testing

@@ -71,7 +71,7 @@ std::string temporaryName(const std::string& tag) {
 }
 
 bool writeImage(ImageFormat format, const DriverImage& image, FILE* stream, std::string& error) {
-    const auto writer = makeImageWriter(format, stream);
+    const auto writer = makeImageWriter(format, stream, WriterSettings{});
     bool ok = writer->begin(image.imageSpec);
     for (const auto& row : image.rows) ok = ok && writer->writeRow(row.data());
     ok = ok && writer->finish();

@@ -49,7 +49,7 @@ protected:
 TEST_F(OutputFileTest, CommitRenamesTheTemporaryFileIntoPlace) {
     const std::string target = folder_ + "/page.png";
     std::string error;
-    auto output = OutputFile::create(target, error);
+    auto output = OutputFile::open(target, error);
     ASSERT_TRUE(output) << error;
     std::fputs("image", output->stream());
     EXPECT_EQ(access(target.c_str(), F_OK), -1) << "visible before commit";
@@ -66,12 +66,50 @@ TEST_F(OutputFileTest, WithoutCommitNothingStaysAndAnEarlierFileIsKept) {
     std::ofstream(target) << "earlier";
     std::string error;
     {
-        auto output = OutputFile::create(target, error);
+        auto output = OutputFile::open(target, error);
         ASSERT_TRUE(output) << error;
         std::fputs("partial", output->stream());
     }
     EXPECT_EQ(contents(target), "earlier");
     EXPECT_EQ(entries(), std::vector<std::string>{"page.png"});
+}
+
+TEST_F(OutputFileTest, AnEarlierFileKeepsItsPermissionBits) {
+    const std::string target = folder_ + "/page.png";
+    std::ofstream(target) << "earlier";
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::string error;
+    auto output = OutputFile::open(target, error);
+    ASSERT_TRUE(output) << error;
+    std::fputs("image", output->stream());
+    ASSERT_TRUE(output->commit(error)) << error;
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(contents(target), "image");
+}
+
+// The link stays a link; its target gets the image, also when the link
+// names a file that does not exist yet.
+TEST_F(OutputFileTest, ASymbolicLinkIsFollowedToItsTarget) {
+    for (const bool targetExists : {true, false}) {
+        const std::string target = folder_ + "/real.png";
+        const std::string link = folder_ + "/out.png";
+        std::remove(target.c_str());
+        std::remove(link.c_str());
+        if (targetExists) std::ofstream(target) << "earlier";
+        ASSERT_EQ(symlink("real.png", link.c_str()), 0);
+        std::string error;
+        auto output = OutputFile::open(link, error);
+        ASSERT_TRUE(output) << error;
+        EXPECT_TRUE(output->isSeekable());
+        std::fputs("image", output->stream());
+        ASSERT_TRUE(output->commit(error)) << error;
+        struct stat status {};
+        ASSERT_EQ(lstat(link.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << "exists " << targetExists;
+        EXPECT_EQ(contents(target), "image") << "exists " << targetExists;
+    }
 }
 
 TEST_F(OutputFileTest, RefusesAMissingFolderAFolderAsTargetAndAnUnwritableFolder) {
@@ -82,7 +120,7 @@ TEST_F(OutputFileTest, RefusesAMissingFolderAFolderAsTargetAndAnUnwritableFolder
     }
     for (const std::string& target : targets) {
         std::string error;
-        EXPECT_FALSE(OutputFile::create(target, error)) << target;
+        EXPECT_FALSE(OutputFile::open(target, error)) << target;
         EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     }
 }

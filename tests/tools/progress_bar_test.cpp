@@ -10,10 +10,25 @@ namespace kr4v::tool {
 namespace {
 
 TEST(ProgressBar, RendersFilledCellsPercentAndRows) {
-    EXPECT_EQ(renderProgress(0, 200, 10), "[----------]   0%  0/200 rows");
-    EXPECT_EQ(renderProgress(100, 200, 10), "[#####-----]  50%  100/200 rows");
-    EXPECT_EQ(renderProgress(200, 200, 10), "[##########] 100%  200/200 rows");
-    EXPECT_EQ(renderProgress(300, 200, 10), "[##########] 100%  200/200 rows");
+    const std::string bar40(40, '#');
+    EXPECT_EQ(renderProgress(0, 200, 80), "[" + std::string(40, '-') + "]   0%  0/200 rows");
+    EXPECT_EQ(renderProgress(100, 200, 80), "[" + std::string(20, '#') + std::string(20, '-') + "]  50%  100/200 rows");
+    EXPECT_EQ(renderProgress(300, 200, 80), "[" + bar40 + "] 100%  200/200 rows");
+}
+
+// Never as wide as the window, so the line never wraps; narrow windows
+// drop the row count, then the bar.
+TEST(ProgressBar, FitsTheTerminalsWidth) {
+    const std::pair<int, std::string> cases[] = {
+        {40, "[#########---------]  50%  100/200 rows"},
+        {20, "[######------]  50%"},
+        {12, " 50%"},
+        {3, " 5"},
+    };
+    for (const auto& [columns, text] : cases) {
+        EXPECT_EQ(renderProgress(100, 200, columns), text) << columns;
+        EXPECT_LT(static_cast<int>(text.size()), columns);
+    }
 }
 
 TEST(ProgressBar, DrawsNothingWhenNotATerminalOrQuiet) {

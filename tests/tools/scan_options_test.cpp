@@ -82,7 +82,7 @@ TEST(ScanOptions, BadValuesEndWithTheBadOptionStatusAndOneLine) {
     const std::vector<std::vector<const char*>> cases = {
         {"--mode", "sepia"},         {"--depth", "12"},         {"--resolution", "0"},
         {"--resolution", "2400"},    {"-x", "0"},               {"-l", "-1"},
-        {"--source", "film"},        {"--threshold", "256"},    {"--format", "gif"},
+        {"--source", "slide"},       {"--threshold", "256"},    {"--format", "gif"},
         {"--gamma", "0"},            {"--gamma-table", "/nonexistent/table"},
         {"--device", "usb"},         {"--no-such-option"},      {"--gamma", "2", "--gamma-table", "/etc/hostname"},
     };
@@ -93,6 +93,53 @@ TEST(ScanOptions, BadValuesEndWithTheBadOptionStatusAndOneLine) {
         EXPECT_EQ(parsed.err.rfind("kr4v-scan: ", 0), 0u) << parsed.err;
         EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 1) << parsed.err;
     }
+}
+
+struct SpellingCase {
+    std::vector<const char*> args;
+    bool (*holds)(const ScanOptions&);
+};
+
+// What a scanimage user types means what it means there.
+TEST(ScanOptions, ScanimageSpellingsAreTakenWithTheirMeaning) {
+    const SpellingCase cases[] = {
+        {{"-p"}, [](const ScanOptions& o) { return o.progress; }},
+        {{"--progress"}, [](const ScanOptions& o) { return o.progress; }},
+        {{"-L"}, [](const ScanOptions& o) { return o.list; }},
+        {{"--list-devices"}, [](const ScanOptions& o) { return o.list; }},
+        {{"-V"}, [](const ScanOptions& o) { return o.version; }},
+        {{"--version"}, [](const ScanOptions& o) { return o.version; }},
+        {{"-d", "virtual"}, [](const ScanOptions& o) { return o.device == DeviceChoice::virtualScanner; }},
+        {{"--device-name", "kr4v:scanner"}, [](const ScanOptions& o) { return o.device == DeviceChoice::scanner; }},
+        {{"--output-file", "a.png"}, [](const ScanOptions& o) { return o.outputGiven && o.output == "a.png"; }},
+        {{"--mode", "Lineart"}, [](const ScanOptions& o) { return o.mode == ColourMode::lineArt; }},
+        {{"--mode", "LINEART"}, [](const ScanOptions& o) { return o.mode == ColourMode::lineArt; }},
+        {{"--mode", "Gray"}, [](const ScanOptions& o) { return o.mode == ColourMode::gray; }},
+        {{"--mode", "grey"}, [](const ScanOptions& o) { return o.mode == ColourMode::gray; }},
+        {{"--mode", "Color"}, [](const ScanOptions& o) { return o.mode == ColourMode::color; }},
+        {{"--mode", "colour"}, [](const ScanOptions& o) { return o.mode == ColourMode::color; }},
+        {{"--batch"}, [](const ScanOptions& o) { return o.batch.enabled && o.batch.pattern.empty(); }},
+        {{"--batch=p%03d.png"}, [](const ScanOptions& o) { return o.batch.enabled && o.batch.pattern == "p%03d.png"; }},
+        {{"--batch-count", "3", "--batch-start", "7"},
+         [](const ScanOptions& o) { return o.batch.enabled && o.batch.count == 3 && o.batch.start == 7; }},
+        {{"--batch-prompt"}, [](const ScanOptions& o) { return o.batch.enabled && o.batch.prompt; }},
+    };
+    for (const SpellingCase& c : cases) {
+        const Parsed parsed = parse(c.args);
+        ASSERT_FALSE(parsed.exit) << c.args[0] << ": " << parsed.err;
+        EXPECT_TRUE(c.holds(parsed.options)) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+    }
+}
+
+// A parser message names the option and the rule, never internal numbers.
+TEST(ScanOptions, MessagesSpeakPlainly) {
+    const std::pair<std::vector<const char*>, const char*> cases[] = {
+        {{"-x", "0"}, "kr4v-scan: -x must be more than 0 mm (see --help)\n"},
+        {{"-t", "-2"}, "kr4v-scan: -t must be at least 0 mm (see --help)\n"},
+        {{"--mode", "sepia"}, "kr4v-scan: --mode takes Lineart, Gray or Color, not \"sepia\" (see --help)\n"},
+        {{"--resolution", "2400"}, "kr4v-scan: --resolution must be 1 to 1200 dpi (see --help)\n"},
+    };
+    for (const auto& [args, message] : cases) EXPECT_EQ(parse(args).err, message);
 }
 
 TEST(ScanOptions, HelpListsTheExitStatuses) {

@@ -5,16 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <iterator>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decoded_image.h"
@@ -116,8 +112,11 @@ TEST_P(ScanToolModes, WritesTheChartInEveryModeDepthAndFormat) {
 
     DecodedImage image;
     ASSERT_TRUE(decode(folder.file(c.file), image));
-    EXPECT_EQ(image.width, std::string(c.mode) == "lineart" ? 640u : 637u);  // line art: whole bytes
-    EXPECT_EQ(image.height, 221u);
+    // The asked width exactly, line art too (no pad to whole bytes); a PDF
+    // page rendered by a viewer may gain a pixel from rounding its size.
+    const bool rendered = std::string(c.file).ends_with(".pdf");
+    EXPECT_NEAR(image.width, 637, rendered ? 1 : 0);
+    EXPECT_NEAR(image.height, 221, rendered ? 1 : 0);
     EXPECT_EQ(image.channels, c.channels);
     EXPECT_EQ(image.bits, c.bits);
     if (image.xDpi == 0 && image.yDpi == 0) {
@@ -127,22 +126,29 @@ TEST_P(ScanToolModes, WritesTheChartInEveryModeDepthAndFormat) {
     EXPECT_NEAR(image.xDpi, 75, 0.1);
     EXPECT_NEAR(image.yDpi, 75, 0.1);
 
-    if (c.bits == 1) {
-        // Black ink on white paper, the right way round.
-        EXPECT_LT(cornerMark(image), 0.1);
-        EXPECT_GT(paper(image), 0.9);
-        EXPECT_GT(greyStep(image, 0), 0.9);   // reflectance 0.90
-        EXPECT_LT(greyStep(image, 10), 0.1);  // reflectance 0.02
+    if (std::string(c.mode) == "lineart") {
+        // Black ink on white paper, the right way round, and no dark pad
+        // column at the right edge.
+        const double white = c.bits == 1 ? 1 : 255;
+        EXPECT_LT(cornerMark(image), 0.1 * white);
+        EXPECT_GT(paper(image), 0.9 * white);
+        EXPECT_GT(greyStep(image, 0), 0.9 * white);   // reflectance 0.90
+        EXPECT_LT(greyStep(image, 10), 0.1 * white);  // reflectance 0.02
+        EXPECT_GT(meanMm(image, {}, 214.5, 14, 216, 75), 0.9 * white) << "right edge";
         return;
     }
     // Linear gamma: each grey step against the paper as the chart's
     // reflectances say. A 16-bit file read with the wrong byte order fails
     // this and the flatness below.
+    // JPEG's quantisation adds a little to the calibration's own spread.
+    const std::string file = c.file;
+    const bool lossy = file.ends_with(".jpg") || file.ends_with(".jpeg") || file.ends_with(".pdf");
+    const double tolerance = lossy ? 0.07 : 0.06;
     for (int ch = 0; ch < c.channels; ++ch) {
         const double white = paper(image, ch);
         ASSERT_GT(white, c.bits == 16 ? 150 * 257.0 : 150.0) << "channel " << ch;
         for (int i = 0; i < 11; ++i) {
-            EXPECT_NEAR(greyStep(image, i, {}, ch) / white, chart::kGreySteps[i] / chart::kPaper[0], 0.06)
+            EXPECT_NEAR(greyStep(image, i, {}, ch) / white, chart::kGreySteps[i] / chart::kPaper[0], tolerance)
                 << "step " << i << " channel " << ch;
         }
     }
@@ -176,6 +182,11 @@ constexpr ModeCase kModes[] = {
     {"color8_pnm", "color", "8", "page.ppm", 3, 8},
     {"color16_png", "color", "16", "page.png", 3, 16},
     {"color16_tiff", "color", "16", "page.tif", 3, 16},
+    {"color8_jpeg", "color", "8", "page.jpg", 3, 8},
+    // A PDF page rendered by poppler: line art comes back as grey levels.
+    {"lineart_pdf", "lineart", nullptr, "page.pdf", 1, 8},
+    {"gray8_pdf", "gray", "8", "page.pdf", 1, 8},
+    {"color8_pdf", "color", "8", "page.pdf", 3, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ScanToolModes, ::testing::ValuesIn(kModes),
@@ -201,6 +212,11 @@ TEST_P(ScanToolResolutions, ReportsAndTagsTheResolutionUsed) {
     ASSERT_EQ(result.exitStatus, 0) << result.errorText;
     const std::string used = "at " + std::to_string(c.xDpi) + " x " + std::to_string(c.yDpi) + " dpi";
     EXPECT_NE(result.errorText.find(used), std::string::npos) << result.errorText;
+    // A resolution the scanner lacks is said, not silently replaced.
+    const bool offered = std::to_string(c.xDpi) == c.asked;
+    EXPECT_EQ(result.errorText.find("the scanner has no " + std::string(c.asked) + " dpi") != std::string::npos,
+              !offered)
+        << result.errorText;
     DecodedImage image;
     ASSERT_TRUE(decode(folder.file("r.png"), image));
     EXPECT_EQ(image.width, c.xDpi);
@@ -212,7 +228,7 @@ TEST_P(ScanToolResolutions, ReportsAndTagsTheResolutionUsed) {
 INSTANTIATE_TEST_SUITE_P(Several, ScanToolResolutions,
                          ::testing::Values(ResolutionCase{"75", 75, 75}, ResolutionCase{"200", 150, 150},
                                            ResolutionCase{"300", 300, 300}, ResolutionCase{"600", 600, 600},
-                                           ResolutionCase{"1200", 600, 1200}),
+                                           ResolutionCase{"1200", 1200, 1200}),
                          [](const auto& info) { return std::string(info.param.asked); });
 
 // -l -t move the window: grey steps 5 (0.40) and 6 (0.30) land where the
@@ -305,18 +321,6 @@ TEST(ScanTool, PnmGoesToStandardOutput) {
     EXPECT_EQ(image.height, 29u);
 }
 
-// --list names what is there: no real scanner here, the virtual one always.
-TEST(ScanTool, ListsTheScannersPresent) {
-    ScratchFolder folder;
-    const std::string out = folder.file("list.txt");
-    const ToolResult result = runTool({"--list"}, out);
-    ASSERT_EQ(result.exitStatus, 0) << result.errorText;
-    std::ifstream file(out);
-    const std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(listing.rfind("virtual ", 0), 0u) << "no real scanner listed first: " << listing;
-    EXPECT_NE(listing.find("kr4vspi 1.2"), std::string::npos) << listing;
-}
-
 struct FailureCase {
     const char* name;
     std::vector<std::string> args;  // "@" stands for the scratch folder
@@ -371,32 +375,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AreaPastTheGlass", {"--virtual", "-l", "100", "-x", "150", "-o", "@/x.png"}, 2, "past the glass"},
         FailureCase{"LineArtDepth", {"--virtual", "--mode", "lineart", "--depth", "16", "-o", "@/x.png"}, 2, "depth"},
         FailureCase{"UnknownFormat", {"--virtual", "-o", "@/x.gif"}, 2, "--format"},
-        FailureCase{"BadVirtualOptions", {"--virtual=no-such-key=1", "-o", "@/x.png"}, 2, "virtual scanner"}),
+        FailureCase{"BadVirtualOptions", {"--virtual=no-such-key=1", "-o", "@/x.png"}, 2, "virtual scanner"},
+        FailureCase{"FormatAgainstName", {"--virtual", "--format", "png", "-o", "@/x.tif"}, 2, "does not match"},
+        FailureCase{"EmptyOutputName", {"--virtual", "-o", ""}, 2, "-o needs a file name"},
+        FailureCase{"ThresholdOutsideLineArt", {"--virtual", "--mode", "grey", "--threshold", "90", "-o", "@/x.png"},
+                    2, "--threshold applies to line art"},
+        FailureCase{"JpegLineArt", {"--virtual", "--mode", "lineart", "-o", "@/x.jpg"}, 2, "JPEG has no line art"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Ctrl-C part-way: the scan is stopped, no file stays, the status says so.
-TEST(ScanTool, InterruptCancelsCleanly) {
-    ScratchFolder folder;
-    const std::string errors = folder.path() + ".stderr";
-    const pid_t pid = testing::startTool(
-        {"--virtual", "--mode", "color", "--resolution", "150", "-o", folder.file("page.png")}, "", errors);
-    ASSERT_GT(pid, 0);
-    // Wait until rows are reaching the temporary file.
-    bool writing = false;
-    for (int i = 0; i < 1200 && !writing; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (const std::string& name : folder.entries()) {
-            struct stat status {};
-            writing = writing || (stat(folder.file(name).c_str(), &status) == 0 && status.st_size > 20000);
-        }
-    }
-    ASSERT_TRUE(writing);
-    kill(pid, SIGINT);
-    const ToolResult result = testing::waitForTool(pid, errors);
-    EXPECT_EQ(result.exitStatus, 130) << result.errorText;
-    EXPECT_NE(result.errorText.find("cancelled"), std::string::npos) << result.errorText;
-    EXPECT_TRUE(folder.entries().empty());
-}
 
 }  // namespace
 }  // namespace kr4v::tool

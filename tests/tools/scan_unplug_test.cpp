@@ -41,6 +41,7 @@ TEST(ScanTool, UnplugPartWayFailsTheScanAndLeavesNoFile) {
     options.resolution = 150;
     options.quiet = true;
     options.output = folder.file("page.png");
+    options.outputGiven = true;
     auto scan = std::async(std::launch::async, [&] { return runScanTool(options); });
     bool writing = false;
     for (int i = 0; i < 1200 && !writing; ++i) {

@@ -17,7 +17,7 @@ constexpr std::array<ExitStatusInfo, 9> kExitStatuses{{
     {ExitStatus::calibrationFailed, "calibration failed; the scan could not start"},
     {ExitStatus::scanFailed, "the scan failed part-way"},
     {ExitStatus::outputFailed, "the output file could not be written"},
-    {ExitStatus::cancelled, "cancelled (Ctrl-C)"},
+    {ExitStatus::cancelled, "cancelled: Ctrl-C (or 128 + N for signal N: 129 terminal closed, 131 SIGQUIT, 141 broken pipe, 143 SIGTERM)"},
 }};
 
 }  // namespace
@@ -32,7 +32,8 @@ std::string exitStatusHelp() {
                       static_cast<int>(info.meaning.size()), info.meaning.data());
         text += line;
     }
-    text += "No image file is left behind unless the status is 0.\n";
+    text += "No image file is left behind unless the status is 0 (a device, FIFO or standard output\n"
+            "may have received part of one).\n";
     return text;
 }
 

@@ -16,7 +16,7 @@ enum class ExitStatus : int {
     calibrationFailed = 5,
     scanFailed = 6,
     outputFailed = 7,
-    cancelled = 130,  // as a shell reports a program ended by Ctrl-C
+    cancelled = 130,  // as a shell reports a program ended by Ctrl-C; 128 + N for signal N
 };
 
 struct ExitStatusInfo {

@@ -10,7 +10,7 @@ namespace kr4v::tool {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ImageFormat>, 7> kExtensions{{
+constexpr std::array<std::pair<std::string_view, ImageFormat>, 10> kExtensions{{
     {"png", ImageFormat::png},
     {"tif", ImageFormat::tiff},
     {"tiff", ImageFormat::tiff},
@@ -18,6 +18,9 @@ constexpr std::array<std::pair<std::string_view, ImageFormat>, 7> kExtensions{{
     {"pbm", ImageFormat::pnm},
     {"pgm", ImageFormat::pnm},
     {"ppm", ImageFormat::pnm},
+    {"jpg", ImageFormat::jpeg},
+    {"jpeg", ImageFormat::jpeg},
+    {"pdf", ImageFormat::pdf},
 }};
 
 std::string lowerCase(std::string_view text) {
@@ -55,6 +58,8 @@ std::string_view imageFormatName(ImageFormat format) {
         case ImageFormat::png: return "png";
         case ImageFormat::tiff: return "tiff";
         case ImageFormat::pnm: return "pnm";
+        case ImageFormat::jpeg: return "jpeg";
+        case ImageFormat::pdf: return "pdf";
     }
     return "?";
 }

@@ -6,12 +6,13 @@
 
 namespace kr4v::tool {
 
-enum class ImageFormat { png, tiff, pnm };
+enum class ImageFormat { png, tiff, pnm, jpeg, pdf };
 
-// "png", "tiff" (or "tif"), "pnm"; nullopt for anything else.
+// "png", "tiff" (or "tif"), "pnm", "jpeg" (or "jpg"), "pdf"; nullopt for
+// anything else.
 std::optional<ImageFormat> imageFormatFromName(std::string_view name);
 // From a file name's extension (.png, .tif, .tiff, .pnm, .pbm, .pgm, .ppm,
-// any letter case); nullopt when the extension names none of them.
+// .jpg, .jpeg, .pdf, any letter case); nullopt when the extension names none of them.
 std::optional<ImageFormat> imageFormatFromPath(std::string_view path);
 std::string_view imageFormatName(ImageFormat format);
 

@@ -1,6 +1,7 @@
 #pragma once
-// An image file written row by row as the scan delivers it, so a page never
-// has to fit in memory. Formats: PNG, TIFF and PNM.
+// An image file written row by row as the scan delivers it. Formats: PNG,
+// TIFF, PNM and JPEG stream, so a page never has to fit in memory; a PDF
+// page is kept compressed until the scan ends.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,8 +40,15 @@ private:
     std::string error_;
 };
 
+class PdfDocument;
+
+struct WriterSettings {
+    int jpegQuality = 85;                 // JPEG files and the pages of a PDF
+    PdfDocument* sharedPdf = nullptr;     // a PDF page joins this document
+};
+
 // A writer for `format` onto `stream`, which must stay open until finish()
 // has returned. TIFF needs a seekable file.
-std::unique_ptr<ImageWriter> makeImageWriter(ImageFormat format, FILE* stream);
+std::unique_ptr<ImageWriter> makeImageWriter(ImageFormat format, FILE* stream, const WriterSettings& settings);
 
 }  // namespace kr4v::tool

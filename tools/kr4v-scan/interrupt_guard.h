@@ -1,9 +1,11 @@
 #pragma once
-// Ctrl-C (and SIGTERM) during a scan. The first signal only raises a flag:
-// the scan loop and the driver's progress callback see it and end the scan
-// through StopScan, so the scanner is left stopped and no partial file
-// stays. A second signal, for a scan stuck waiting on the device, removes
-// the temporary output file and ends the program at once.
+// Signals that end a scan: Ctrl-C (SIGINT), SIGTERM, a closed terminal
+// (SIGHUP), SIGQUIT and a closed pipe (SIGPIPE). The first one only raises
+// a flag: the scan loop and the driver's progress callback see it and end
+// the scan through StopScan and a park, the temporary file is removed, and
+// the tool exits with 128 + the signal's number. A second signal, for a
+// scan stuck waiting on the device, removes the temporary file and ends the
+// program at once with the same status.
 
 namespace kr4v::tool {
 
@@ -17,6 +19,9 @@ public:
 
     // True once a signal has arrived. Safe from any thread.
     static bool requested();
+    // The first signal's number, 0 when none came. Stays after the guard
+    // has gone, for the exit status.
+    static int signalNumber();
     // The file a second signal removes before exiting (copied; null clears).
     static void setDiscardPath(const char* path);
 };

@@ -22,6 +22,10 @@ struct AreaMm {
     double height = kGlassHeightMm;
 };
 
+// The transparency adapter's film frame, 2 x 3 inches, where an adapter
+// scan without an area of its own looks.
+inline constexpr AreaMm kFilmFrame{0.0, 143.2, 50.8, 76.2};
+
 // The window of the driver's scan parameters, 1/300 inch from the origin.
 struct Window300 {
     uint16_t left = 0;

@@ -1,5 +1,9 @@
 #include "scan_request.h"
 
+#include <algorithm>
+
+#include "row_width.h"
+
 namespace kr4v::tool {
 
 namespace {
@@ -28,6 +32,18 @@ bool checkScanOptions(const ScanOptions& options, std::string& error) {
         error = "line art takes no gamma; use --threshold";
         return false;
     }
+    if (options.threshold && options.mode != ColourMode::lineArt) {
+        error = "--threshold applies to line art (--mode lineart)";
+        return false;
+    }
+    if (options.greyFrom && options.mode != ColourMode::gray) {
+        error = "--gray-from makes grey from a colour scan; use it with --mode gray";
+        return false;
+    }
+    if (options.batch.enabled && options.outputGiven) {
+        error = "--batch names its files by its pattern; leave out -o";
+        return false;
+    }
     if ((options.virtualGiven || !options.document.empty()) && options.device == DeviceChoice::scanner) {
         error = "--virtual and --document need the virtual scanner, not --device scanner";
         return false;
@@ -43,8 +59,8 @@ ScanParameters makeScanParameters(const ScanOptions& options, const Window300& w
     record.right = window.right;
     record.bottom = window.bottom;
     record.resolution = static_cast<uint16_t>(options.resolution);
-    record.scanMode = scanModeFor(options.mode, options.depth);
-    record.lineArtThreshold = static_cast<uint16_t>(options.threshold);
+    record.scanMode = scanModeFor(scannedMode(options), options.depth);
+    record.lineArtThreshold = static_cast<uint16_t>(options.thresholdOrDefault());
     record.lightSource = options.transparency ? kTransparencyAdapter : kReflective;
     record.gammaTable = options.mode == ColourMode::lineArt ? nullptr : gammaTable;
     return record;
@@ -72,6 +88,21 @@ ImageSpec imageSpecFor(ColourMode mode, int depth, const ParameterReport& report
     const uint32_t bitsPerPixel = static_cast<uint32_t>(imageSpec.channels() * imageSpec.bitsPerSample);
     imageSpec.width = static_cast<uint32_t>(uint64_t{report.rowBytes} * 8 / bitsPerPixel);
     return imageSpec;
+}
+
+ColourMode scannedMode(const ScanOptions& options) {
+    return options.greyFrom && options.mode == ColourMode::gray ? ColourMode::color : options.mode;
+}
+
+RowShape rowShapeFor(const ScanOptions& options, const Window300& window, const ParameterReport& report) {
+    RowShape shape;
+    shape.driver = imageSpecFor(scannedMode(options), options.depth, report);
+    shape.driverRowBytes = report.rowBytes;
+    shape.driver.width =
+        std::min(shape.driver.width, image::windowPixels(uint32_t{window.right} - window.left, report.xResolution));
+    if (options.mode == ColourMode::gray) shape.greyFrom = options.greyFrom;
+    shape.squarePixels = !options.nativeAspect && report.yResolution == 2u * report.xResolution;
+    return shape;
 }
 
 }  // namespace kr4v::tool

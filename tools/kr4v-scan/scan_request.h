@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_spec.h"
+#include "row_shaper.h"
 #include "scan_options.h"
 
 namespace kr4v::tool {
@@ -29,7 +30,16 @@ bool checkScanOptions(const ScanOptions& options, std::string& error);
 ScanParameters makeScanParameters(const ScanOptions& options, const Window300& window,
                                   const uint16_t* gammaTable);
 
-// The image GetParameters describes for this mode.
+// The image GetParameters describes for this mode, as wide as its rows'
+// bytes hold.
 ImageSpec imageSpecFor(ColourMode mode, int depth, const ParameterReport& report);
+
+// The colour mode the scanner runs for the options: colour when the grey
+// is made from a colour scan.
+ColourMode scannedMode(const ScanOptions& options);
+
+// How the driver's rows for `window` become the file's rows: the width
+// asked for, grey from colour, square pixels at 1200 dpi.
+RowShape rowShapeFor(const ScanOptions& options, const Window300& window, const ParameterReport& report);
 
 }  // namespace kr4v::tool

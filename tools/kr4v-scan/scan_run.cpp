@@ -1,8 +1,8 @@
 #include "scan_run.h"
 
 #include <algorithm>
-#include <memory>
 
+#include "background_writer.h"
 #include "interrupt_guard.h"
 
 namespace kr4v::tool {
@@ -20,8 +20,8 @@ ScanRun* activeRun = nullptr;
 
 }  // namespace
 
-ScanRun::ScanRun(const ParameterReport& report, ImageWriter& writer, ProgressBar& progress)
-    : report_(report), writer_(writer), progress_(progress) {}
+ScanRun::ScanRun(const ParameterReport& report, const RowShape& shape, ImageWriter& writer, ProgressBar& progress)
+    : report_(report), shape_(shape), writer_(writer), progress_(progress) {}
 
 ScanRun::~ScanRun() { stop(); }
 
@@ -31,9 +31,14 @@ uint16_t ScanRun::rowsPerBlock(uint32_t rowBytes) {
 }
 
 ScanOutcome ScanRun::run() {
-    // Ctrl-C while the scanner was being opened: do not start calibrating.
+    // A signal while the scanner was being opened: do not start calibrating.
     if (InterruptGuard::requested()) return ScanOutcome::cancelled;
-    if (!start()) return ScanOutcome::startFailed;
+    progress_.status("calibrating the scanner...");
+    const bool started = start();
+    // A signal during calibration is acted on as soon as StartScan returns.
+    if (InterruptGuard::requested()) return ScanOutcome::cancelled;
+    if (!started) return ScanOutcome::startFailed;
+    progress_.update(0);
     const ScanOutcome outcome = readAll();
     stop();
     return outcome;
@@ -57,25 +62,31 @@ bool ScanRun::start() {
 
 ScanOutcome ScanRun::readAll() {
     const uint16_t blockRows = rowsPerBlock(report_.rowBytes);
-    const auto buffer = std::make_unique<uint8_t[]>(size_t{blockRows} * report_.rowBytes);
+    RowShaper shaper(shape_);
+    BackgroundWriter background(report_.rowBytes, blockRows,
+                                [&](const uint8_t* row) { return writer_.writeRow(shaper.shape(row)); });
+    const auto interrupted = [] { return InterruptGuard::requested(); };
     while (rowsDone_ < report_.outputLines) {
         if (InterruptGuard::requested()) return ScanOutcome::cancelled;
+        uint8_t* block = background.acquire(interrupted);
+        if (block == nullptr) return InterruptGuard::requested() ? ScanOutcome::cancelled : ScanOutcome::writeFailed;
         ReadDataRecord record{};
         record.colourOrder = kColourOrderRgb;
         record.rowsWanted = static_cast<uint16_t>(std::min<uint32_t>(blockRows, report_.outputLines - rowsDone_));
-        record.buffer = buffer.get();
+        record.buffer = block;
         const int32_t result = ReadScannedData(&record);
         if (record.status == statusCancelled) return ScanOutcome::cancelled;
         if (result != 1 || record.status != statusOk || record.rowsDelivered != record.rowsWanted) {
             return ScanOutcome::scanFailed;
         }
-        for (uint16_t row = 0; row < record.rowsDelivered; ++row) {
-            if (!writer_.writeRow(buffer.get() + size_t{row} * report_.rowBytes)) return ScanOutcome::writeFailed;
-        }
+        background.submit(block, record.rowsDelivered);
         rowsDone_ += record.rowsDelivered;
         progress_.update(rowsDone_);
     }
-    return ScanOutcome::done;
+    // The carriage parks while the last rows are encoded.
+    stop();
+    if (!background.finish()) return ScanOutcome::writeFailed;
+    return InterruptGuard::requested() ? ScanOutcome::cancelled : ScanOutcome::done;
 }
 
 void ScanRun::stop() {

@@ -1,7 +1,7 @@
 #pragma once
-// One scan through the driver: StartScan, ReadScannedData in blocks
-// straight into the image writer, and StopScan plus CarriageHome whatever
-// happens once the scan has started.
+// One scan through the driver: StartScan, ReadScannedData in blocks handed
+// to a writer thread that shapes and encodes the rows, and StopScan plus
+// CarriageHome whatever happens once the scan has started.
 
 #include <kr4vspi/kr4vspi.h>
 
@@ -9,6 +9,7 @@
 
 #include "image_writer.h"
 #include "progress_bar.h"
+#include "row_shaper.h"
 
 namespace kr4v::tool {
 
@@ -19,7 +20,8 @@ enum class ScanOutcome { done, startFailed, scanFailed, cancelled, writeFailed }
 // process-wide pointer).
 class ScanRun {
 public:
-    ScanRun(const ParameterReport& report, ImageWriter& writer, ProgressBar& progress);
+    // `writer` has begun its file for fileSpecOf(shape).
+    ScanRun(const ParameterReport& report, const RowShape& shape, ImageWriter& writer, ProgressBar& progress);
     ~ScanRun();
     ScanRun(const ScanRun&) = delete;
     ScanRun& operator=(const ScanRun&) = delete;
@@ -37,6 +39,7 @@ private:
     static int32_t onProgress(uint32_t rowsInCall);
 
     const ParameterReport report_;
+    const RowShape shape_;
     ImageWriter& writer_;
     ProgressBar& progress_;
     bool started_ = false;

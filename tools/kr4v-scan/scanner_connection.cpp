@@ -1,5 +1,6 @@
 #include "scanner_connection.h"
 
+#include <kr4vspi/kr4vspi.h>
 #include <unistd.h>
 
 #include "firmware_folder.h"
@@ -8,6 +9,9 @@
 namespace kr4v::tool {
 
 namespace {
+
+constexpr uint16_t kProbeWindowUnits = 300;
+constexpr uint16_t kProbeResolution = 75;
 
 bool wantsVirtual(const ScanOptions& options) {
     return options.device == DeviceChoice::virtualScanner || options.virtualGiven ||
@@ -30,10 +34,23 @@ ExitStatus firmwareFailure(const std::string& systemFolder) {
 
 }  // namespace
 
+bool scannerAttached() {
+    // SetParameters looks for scanners before anything else when no
+    // connection is open, and answers statusNoScanner at once when there is
+    // none. The probe's window is set again before any scan.
+    ScanParameters probe{};
+    probe.right = kProbeWindowUnits;
+    probe.bottom = kProbeWindowUnits;
+    probe.resolution = kProbeResolution;
+    probe.scanMode = scanModeGray8;
+    SetParameters(&probe);
+    return probe.status != statusNoScanner;
+}
+
 ExitStatus connectScanner(const ScanOptions& options, const std::string& systemFolder,
                           ScannerConnection& connection) {
     if (!wantsVirtual(options)) {
-        if (connection.session.open()) return ExitStatus::ok;
+        if (scannerAttached() && connection.session.open()) return ExitStatus::ok;
         if (options.device == DeviceChoice::scanner) {
             reportError("no scanner found");
             return ExitStatus::noScanner;

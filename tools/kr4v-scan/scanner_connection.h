@@ -19,6 +19,10 @@ struct ScannerConnection {
     bool isVirtual() const { return virtualScanner.has_value(); }
 };
 
+// True when the driver finds a scanner attached (asked without _Open, whose
+// ten tries 100 ms apart would hold a missing scanner up for a second).
+bool scannerAttached();
+
 // Opens `connection` as the options ask. On failure reports one line and
 // returns the status (no scanner, firmware, bad virtual-scanner options).
 // `systemFolder` is the firmware folder handed to the driver (empty: its
