@@ -51,10 +51,12 @@ SANE_Status ScanSession::begin() {
         return SANE_STATUS_IO_ERROR;
     }
     GetParameters(&report_);
+    // The record is packed; its fields are read into aligned copies.
+    rowBytes_ = report_.rowBytes;
     const uint32_t channels = plan_.kind == PixelKind::color ? 3 : 1;
     const uint32_t driverRowPixels = plan_.kind == PixelKind::lineArt
-                                         ? report_.rowBytes * 8
-                                         : report_.rowBytes / (channels * static_cast<uint32_t>(plan_.depth / 8));
+                                         ? rowBytes_ * 8
+                                         : rowBytes_ / (channels * static_cast<uint32_t>(plan_.depth / 8));
     if (report_.xResolution != plan_.xDpi || report_.yResolution != plan_.yDpi ||
         report_.outputLines != static_cast<uint32_t>(plan_.parameters.lines) || driverRowPixels < plan_.driverPixels) {
         debugPrint(kDebugError, "the driver answers %u x %u dpi, %u rows of %u bytes; expected %u x %u dpi, %d rows",
@@ -62,7 +64,7 @@ SANE_Status ScanSession::begin() {
                    plan_.yDpi, plan_.parameters.lines);
         return SANE_STATUS_IO_ERROR;
     }
-    converter_.emplace(RowLayout{plan_.kind, plan_.depth, report_.rowBytes, plan_.driverPixels,
+    converter_.emplace(RowLayout{plan_.kind, plan_.depth, rowBytes_, plan_.driverPixels,
                                  static_cast<uint32_t>(plan_.parameters.pixels_per_line)});
 
     StartScanRecord record{};
@@ -76,8 +78,8 @@ SANE_Status ScanSession::begin() {
         finish(State::failed);
         return SANE_STATUS_IO_ERROR;
     }
-    const uint32_t rows = std::clamp<uint32_t>(kBlockBytes / std::max<uint32_t>(report_.rowBytes, 1), 1, kMaxBlockRows);
-    driverRows_.resize(size_t{rows} * report_.rowBytes);
+    const uint32_t rows = std::clamp<uint32_t>(kBlockBytes / std::max<uint32_t>(rowBytes_, 1), 1, kMaxBlockRows);
+    driverRows_.resize(size_t{rows} * rowBytes_);
     outRows_.resize(size_t{rows} * converter_->outRowBytes());
     return SANE_STATUS_GOOD;
 }
@@ -87,9 +89,9 @@ int32_t ScanSession::onProgress(uint32_t) {
     return cancel != nullptr && cancel->load(std::memory_order_acquire) ? 0 : 1;
 }
 
-bool ScanSession::fetchBlock() {
+void ScanSession::fetchBlock() {
     const uint32_t lines = static_cast<uint32_t>(plan_.parameters.lines);
-    const uint32_t blockRows = static_cast<uint32_t>(driverRows_.size() / report_.rowBytes);
+    const uint32_t blockRows = static_cast<uint32_t>(driverRows_.size() / rowBytes_);
     ReadDataRecord record{};
     record.colourOrder = kColourOrderRgb;
     record.rowsWanted = static_cast<uint16_t>(std::min(blockRows, lines - rowsDone_));
@@ -99,23 +101,22 @@ bool ScanSession::fetchBlock() {
     activeCancel.store(nullptr, std::memory_order_release);
     if (record.status == statusCancelled || cancel_.load(std::memory_order_acquire)) {
         finish(State::cancelled);
-        return false;
+        return;
     }
     if (result != 1 || record.status != statusOk || record.rowsDelivered != record.rowsWanted) {
         debugPrint(kDebugError, "the scan failed after %u of %u rows (status %u)", rowsDone_ + record.rowsDelivered,
                    lines, record.status);
         finish(State::failed);
-        return false;
+        return;
     }
     const size_t outRowBytes = converter_->outRowBytes();
     for (uint16_t row = 0; row < record.rowsDelivered; ++row) {
-        converter_->convert(std::span<const uint8_t>(driverRows_).subspan(size_t{row} * report_.rowBytes, report_.rowBytes),
+        converter_->convert(std::span<const uint8_t>(driverRows_).subspan(size_t{row} * rowBytes_, rowBytes_),
                             std::span<uint8_t>(outRows_).subspan(row * outRowBytes, outRowBytes));
     }
     rowsDone_ += record.rowsDelivered;
     outBegin_ = 0;
     outEnd_ = record.rowsDelivered * outRowBytes;
-    return true;
 }
 
 SANE_Status ScanSession::read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) {

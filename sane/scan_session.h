@@ -45,9 +45,9 @@ private:
 
     ScanSession(const ScanPlan& plan, std::vector<uint16_t> gamma, const std::atomic<bool>& cancel);
     SANE_Status begin();
-    // Reads the next block of rows; false with state_ changed when the scan
-    // ended.
-    bool fetchBlock();
+    // Reads and converts the next block of rows, or ends the scan (state_
+    // says how) when the driver cannot deliver it.
+    void fetchBlock();
     void finish(State state);
     static int32_t onProgress(uint32_t rowsInCall);
 
@@ -55,6 +55,7 @@ private:
     std::vector<uint16_t> gamma_;  // the driver reads it until StopScan
     const std::atomic<bool>& cancel_;
     ParameterReport report_{};
+    uint32_t rowBytes_ = 0;  // of a driver row
     std::optional<RowConverter> converter_;
     State state_ = State::running;
     bool started_ = false;
