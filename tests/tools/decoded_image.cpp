@@ -118,12 +118,30 @@ bool decodeTiff(const std::string& path, DecodedImage& image, std::string& error
     return true;
 }
 
+// Header fields may be separated by comment lines ("# ..."), as other
+// writers put them there.
+void skipPnmComments(std::istream& file) {
+    for (;;) {
+        file >> std::ws;
+        if (file.peek() != '#') return;
+        std::string comment;
+        std::getline(file, comment);
+    }
+}
+
 bool decodePnm(const std::string& path, DecodedImage& image, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     std::string magic;
     unsigned maxValue = 1;
-    file >> magic >> image.width >> image.height;
-    if (magic != "P4") file >> maxValue;
+    file >> magic;
+    skipPnmComments(file);
+    file >> image.width;
+    skipPnmComments(file);
+    file >> image.height;
+    if (magic != "P4") {
+        skipPnmComments(file);
+        file >> maxValue;
+    }
     file.get();  // the single whitespace before the samples
     image.channels = magic == "P6" ? 3 : 1;
     image.bits = magic == "P4" ? 1 : maxValue > 255 ? 16 : 8;
