@@ -12,6 +12,19 @@ system_folder=$3
 screenshot=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
+# The desktop side comes from .ci/install-desktop; without it the check is
+# skipped (CTest's skip status), not failed.
+for program in Xvfb xdotool dbus-run-session glib-compile-schemas; do
+  if ! command -v "$program" >/dev/null; then
+    echo "skipped: no $program (.ci/install-desktop installs the desktop side)"
+    exit 77
+  fi
+done
+if ldd "$root/usr/bin/simple-scan" | grep -v libsane | grep -q "not found"; then
+  echo "skipped: simple-scan's libraries are missing (.ci/install-desktop installs them)"
+  exit 77
+fi
+
 work=$(mktemp -d)
 xvfb_pid=""
 session_pid=""
