@@ -1,6 +1,8 @@
 #pragma once
 // Integer reader for profile ("ini") files, as the driver's settings files
-// are written: "[section]" header lines and "key=value" lines.
+// are written: "[section]" header lines and "key=value" lines. On Windows the
+// system's own reader (GetPrivateProfileIntA) serves the driver; elsewhere
+// this file's reader does, written to give the same values.
 //
 // Section and key names match without regard to case; white space around
 // names and values is ignored; lines starting with ';' are comments; the
@@ -13,9 +15,14 @@
 #include <string>
 #include <string_view>
 
-namespace kr4v {
+namespace kr4v::platform {
 
+// The host's profile reader: what the driver's settings go through.
 int32_t readProfileInt(const std::string& path, std::string_view section, std::string_view key,
                        int32_t defaultValue);
 
-}  // namespace kr4v
+// This file's reader, on every host.
+int32_t readProfileFileInt(const std::string& path, std::string_view section,
+                           std::string_view key, int32_t defaultValue);
+
+}  // namespace kr4v::platform

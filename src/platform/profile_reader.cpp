@@ -1,11 +1,11 @@
-#include "calibration/profile_reader.h"
+#include "platform/profile_reader.h"
 
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
-namespace kr4v {
+namespace kr4v::platform {
 
 namespace {
 
@@ -87,8 +87,8 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 }  // namespace
 
-int32_t readProfileInt(const std::string& path, std::string_view section, std::string_view key,
-                       int32_t defaultValue) {
+int32_t readProfileFileInt(const std::string& path, std::string_view section,
+                           std::string_view key, int32_t defaultValue) {
     const std::optional<std::string> text = readWholeFile(path);
     if (!text) return defaultValue;
     const std::optional<std::string_view> value = findValue(*text, section, key);
@@ -98,4 +98,4 @@ int32_t readProfileInt(const std::string& path, std::string_view section, std::s
     return parseProfileInteger(bare);
 }
 
-}  // namespace kr4v
+}  // namespace kr4v::platform
