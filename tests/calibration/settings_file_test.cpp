@@ -8,7 +8,7 @@
 #include <string>
 
 #include "calibration/calibration_settings.h"
-#include "calibration/profile_reader.h"
+#include "platform/profile_reader.h"
 #include "calibration/settings_file.h"
 
 namespace kr4v {
@@ -38,10 +38,17 @@ protected:
 };
 
 TEST(SettingsPath, JoinsTheFileNameOntoTheFolderInHostSyntax) {
+#ifdef _WIN32
+    EXPECT_EQ(settingsPathIn("C:\\scanner", kSettingsFileName), "C:\\scanner\\zqkr4v.ini");
+    EXPECT_EQ(settingsPathIn("C:\\scanner", kGammaSettingsFileName), "C:\\scanner\\pvwm.ini");
+    const std::string separator = "\\";
+#else
     EXPECT_EQ(settingsPathIn("\\opt\\scanner", kSettingsFileName), "/opt/scanner/zqkr4v.ini");
     EXPECT_EQ(settingsPathIn("\\opt\\scanner", kGammaSettingsFileName), "/opt/scanner/pvwm.ini");
+    const std::string separator = "/";
+#endif
     // Beside the library itself.
-    EXPECT_NE(locateSettingsFile().find("/zqkr4v.ini"), std::string::npos);
+    EXPECT_NE(locateSettingsFile().find(separator + "zqkr4v.ini"), std::string::npos);
 }
 
 TEST_F(SettingsFolder, MissingFileSectionOrKeyGivesTheDefault) {
@@ -64,7 +71,7 @@ TEST_F(SettingsFolder, ReadsIntegersAsTheProfileReaderDoes) {
     };
     for (const Case& c : cases) {
         const std::string path = write(std::string("[zqk]\r\n") + c.line + "\r\n");
-        EXPECT_EQ(readProfileInt(path, "ZQK", "KEY", 77), c.expected) << c.line;
+        EXPECT_EQ(platform::readProfileInt(path, "ZQK", "KEY", 77), c.expected) << c.line;
     }
 }
 
@@ -87,8 +94,15 @@ TEST_F(SettingsFolder, KeepsTheLow16BitsExceptForAdjExposure) {
 }
 
 TEST_F(SettingsFolder, WorksInAFolderFarLongerThanAHundredCharacters) {
+    // On Windows the path stays within the 260 characters of its ANSI file
+    // calls.
+#ifdef _WIN32
+    constexpr int kLevels = 3;
+#else
+    constexpr int kLevels = 6;
+#endif
     fs::path deep = folder_;
-    for (int i = 0; i < 6; ++i) deep /= std::string(40, static_cast<char>('a' + i));
+    for (int i = 0; i < kLevels; ++i) deep /= std::string(40, static_cast<char>('a' + i));
     fs::create_directories(deep);
     std::ofstream(deep / "zqkr4v.ini") << "[ZQK]\nLEDSTOP=1300\n";
     std::string driverFolder = deep.string();
