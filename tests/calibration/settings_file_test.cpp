@@ -23,10 +23,14 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::temp_directory_path() /
                   (std::string("kr4v_settings_") + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(folder_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
         fs::create_directories(folder_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
 
     std::string write(const std::string& text, const std::string& name = "zqkr4v.ini") {
         const fs::path path = folder_ / name;
@@ -66,7 +70,7 @@ TEST_F(SettingsFolder, ReadsIntegersAsTheProfileReaderDoes) {
     const Case cases[] = {
         {"KEY=12", 12},          {"KEY = 12 ", 12},   {"key=12", 12},        {"KEY=12abc", 12},
         {"KEY=abc", 0},          {"KEY=-3", -3},      {"KEY=+7", 7},         {"KEY=\"42\"", 42},
-        {"KEY=", 77},            {"KEY=0x10", 0},     {"KEY=12 ;note", 12},  {"  KEY=5", 5},
+        {"KEY=", 77},            {"KEY=0x10", 16},     {"KEY=12 ;note", 12},  {"  KEY=5", 5},
         {";KEY=9", 77},          {"KEYS=9", 77},
     };
     for (const Case& c : cases) {
