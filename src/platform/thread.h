@@ -32,4 +32,8 @@ private:
     std::unique_ptr<Native> native_;
 };
 
+// Suspends the calling thread for `ms` milliseconds of real time (Sleep on
+// Windows).
+void sleepThread(uint32_t ms);
+
 }  // namespace kr4v::platform

@@ -1,5 +1,6 @@
 // Threads on a POSIX host: the standard thread with the system's default
 // stack (sanitizer builds need more than the smallest one).
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -49,5 +50,7 @@ uint32_t Thread::id() const {
     if (!joinable()) return 0;
     return static_cast<uint32_t>(std::hash<std::thread::id>{}(native_->thread.get_id()));
 }
+
+void sleepThread(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace kr4v::platform

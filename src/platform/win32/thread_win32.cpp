@@ -63,4 +63,6 @@ void Thread::detach() {
 
 uint32_t Thread::id() const { return joinable() ? native_->id : 0; }
 
+void sleepThread(uint32_t ms) { Sleep(ms); }
+
 }  // namespace kr4v::platform
