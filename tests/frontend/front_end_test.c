@@ -28,7 +28,6 @@ static AnyEntry findEntry(Module module, const char *name) {
     memcpy(&entry, &found, sizeof entry);
     return entry;
 }
-static void unloadModule(Module module) { FreeLibrary(module); }
 #define DRIVER_NAME "kr4vspi.dll"
 #define VIRTUAL_NAME "kr4v_virtual.dll"
 #define ENTRY_CALL __cdecl
@@ -42,7 +41,6 @@ static AnyEntry findEntry(Module module, const char *name) {
     memcpy(&entry, &found, sizeof entry);
     return entry;
 }
-static void unloadModule(Module module) { dlclose(module); }
 #define DRIVER_NAME KR4V_DRIVER_FILE
 #define VIRTUAL_NAME KR4V_VIRTUAL_FILE
 #define ENTRY_CALL
@@ -300,8 +298,8 @@ int main(int argc, char **argv) {
     plainEntry(CLOSE)();
     detach(scanner);
     setSystemFolder(NULL);
-    unloadModule(scannerModule);
-    unloadModule(driver);
+    /* The modules stay loaded until the process ends, as a front end keeps
+     * its driver. */
     if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
     return failures ? 1 : 0;
 }
