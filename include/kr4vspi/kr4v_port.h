@@ -15,10 +15,18 @@
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
+/* On Windows the library's module-definition file names what it exports;
+ * elsewhere every other symbol is hidden. Every entry point uses the C
+ * calling convention (__cdecl on 32-bit Windows). */
+#if defined(_WIN32)
+#define KR4V_EXPORT
+#define KR4V_CALL __cdecl
+#elif defined(__GNUC__)
 #define KR4V_EXPORT __attribute__((visibility("default")))
+#define KR4V_CALL
 #else
 #define KR4V_EXPORT
+#define KR4V_CALL
 #endif
 
 #ifdef __cplusplus

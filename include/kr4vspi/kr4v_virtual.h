@@ -17,10 +17,10 @@ extern "C" {
 /* Attach a virtual scanner. `options` is a comma-separated list of
  * key=value settings (NULL or "" for the defaults; see emulator/README.md).
  * Returns the device id (>= 0) or -1 when the options are invalid. */
-int kr4v_virtual_attach(const char *options);
+KR4V_EXPORT int KR4V_CALL kr4v_virtual_attach(const char *options);
 /* Unplug a virtual scanner attached by kr4v_virtual_attach. Returns 1, or 0
  * for an unknown id. */
-int kr4v_virtual_detach(int id);
+KR4V_EXPORT int KR4V_CALL kr4v_virtual_detach(int id);
 
 #ifdef __cplusplus
 }

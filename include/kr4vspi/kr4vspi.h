@@ -18,6 +18,11 @@
  *
  * The exports must not be called concurrently.
  *
+ * Calling convention: the exports and the progress callback use the C
+ * convention, __cdecl on 32-bit Windows (the caller removes the arguments),
+ * and carry undecorated names there ("_Open", "GetVersionInfo", ...), as
+ * the library's module-definition file exports them.
+ *
  * Plain C; usable from C and C++.
  */
 #ifndef KR4VSPI_KR4VSPI_H
@@ -58,7 +63,7 @@ enum kr4v_scan_mode {
 
 /* Called by ReadScannedData with the rows delivered so far in the current
  * call (1, 101, 201, ...); nonzero continues, 0 cancels. */
-typedef int32_t (*ProgressCallback)(uint32_t rowsDelivered);
+typedef int32_t(KR4V_CALL *ProgressCallback)(uint32_t rowsDelivered);
 
 #pragma pack(push, 1)
 
@@ -195,30 +200,34 @@ KR4V_LAYOUT(sizeof(StatusRecord) == 2, "StatusRecord");
  * device result. They carry their historical symbol names; the C names
  * kr4v_open and kr4v_close avoid spelling a reserved identifier in source. */
 #if defined(__GNUC__)
-KR4V_EXPORT int32_t kr4v_open(void) __asm__("_Open");
-KR4V_EXPORT int32_t kr4v_close(void) __asm__("_Close");
+/* The assembler name carries the target's prefix of C symbols ("_" on
+ * 32-bit Windows), so the C names are exactly "_Open" and "_Close". */
+#define KR4V_STRINGIFY(x) #x
+#define KR4V_SYMBOL(prefix, name) KR4V_STRINGIFY(prefix) name
+KR4V_EXPORT int32_t KR4V_CALL kr4v_open(void) __asm__(KR4V_SYMBOL(__USER_LABEL_PREFIX__, "_Open"));
+KR4V_EXPORT int32_t KR4V_CALL kr4v_close(void) __asm__(KR4V_SYMBOL(__USER_LABEL_PREFIX__, "_Close"));
 #else
-KR4V_EXPORT int32_t _Open(void);
-KR4V_EXPORT int32_t _Close(void);
+KR4V_EXPORT int32_t KR4V_CALL _Open(void);
+KR4V_EXPORT int32_t KR4V_CALL _Close(void);
 #define kr4v_open _Open
 #define kr4v_close _Close
 #endif
 
-KR4V_EXPORT int32_t GetVersionInfo(VersionInfoRecord *record);
-KR4V_EXPORT int32_t GetDeviceInfo(DeviceInfoRecord *record);
-KR4V_EXPORT int32_t GetGammaInfo(GammaInfoRecord *record);
-KR4V_EXPORT int32_t SetParameters(ScanParameters *record);
-KR4V_EXPORT int32_t GetParameters(ParameterReport *record);
-KR4V_EXPORT int32_t StartScan(StartScanRecord *record);
-KR4V_EXPORT int32_t ReadScannedData(ReadDataRecord *record);
-KR4V_EXPORT int32_t StopScan(StatusRecord *record);
-KR4V_EXPORT int32_t CarriageHome(StatusRecord *record);
-KR4V_EXPORT int32_t PowerControl(PowerRecord *record);
-KR4V_EXPORT int32_t GetDeviceStatus(DeviceStatusRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL GetVersionInfo(VersionInfoRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL GetDeviceInfo(DeviceInfoRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL GetGammaInfo(GammaInfoRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL SetParameters(ScanParameters *record);
+KR4V_EXPORT int32_t KR4V_CALL GetParameters(ParameterReport *record);
+KR4V_EXPORT int32_t KR4V_CALL StartScan(StartScanRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL ReadScannedData(ReadDataRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL StopScan(StatusRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL CarriageHome(StatusRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL PowerControl(PowerRecord *record);
+KR4V_EXPORT int32_t KR4V_CALL GetDeviceStatus(DeviceStatusRecord *record);
 /* Writes the front-panel key code (16, 4, 2, 8, 1 or 0) to *keyCode. */
-KR4V_EXPORT int32_t GetKeyStatus(uint8_t *keyCode);
+KR4V_EXPORT int32_t KR4V_CALL GetKeyStatus(uint8_t *keyCode);
 /* Service requests; the low 16 bits of `request` are used. */
-KR4V_EXPORT int32_t TestEntry(uint32_t request, void *data);
+KR4V_EXPORT int32_t KR4V_CALL TestEntry(uint32_t request, void *data);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 #include "calibration/settings_file.h"
 
-#include "calibration/profile_reader.h"
+#include "platform/profile_reader.h"
 #include "platform/system_paths.h"
 
 namespace kr4v {
@@ -18,12 +18,12 @@ std::string locateGammaSettingsFile() {
 }
 
 uint16_t readSetting(const std::string& path, std::string_view key, uint16_t defaultValue) {
-    return static_cast<uint16_t>(readProfileInt(path, kSettingsSection, key, defaultValue));
+    return static_cast<uint16_t>(platform::readProfileInt(path, kSettingsSection, key, defaultValue));
 }
 
 uint32_t readSetting32(const std::string& path, std::string_view key, uint32_t defaultValue) {
     return static_cast<uint32_t>(
-        readProfileInt(path, kSettingsSection, key, static_cast<int32_t>(defaultValue)));
+        platform::readProfileInt(path, kSettingsSection, key, static_cast<int32_t>(defaultValue)));
 }
 
 }  // namespace kr4v

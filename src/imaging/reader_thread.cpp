@@ -1,8 +1,6 @@
 #include "imaging/reader_thread.h"
 
 #include <algorithm>
-#include <functional>
-#include <system_error>
 
 #include "imaging/line_slots.h"
 #include "imaging/slot_wait.h"
@@ -14,10 +12,6 @@ namespace kr4v {
 namespace {
 
 constexpr uint32_t kWaitSliceMs = 1000;
-
-uint32_t threadNumber(const std::thread& thread) {
-    return static_cast<uint32_t>(std::hash<std::thread::id>{}(thread.get_id()));
-}
 
 }  // namespace
 
@@ -39,23 +33,22 @@ bool ReaderThread::waitForEnd(Life& life, uint32_t totalMs) {
 bool ReaderThread::start(std::shared_ptr<ScanSession> session, ReaderProc proc) {
     auto life = std::make_shared<Life>();
     session->readerActive.store(1, std::memory_order_release);
-    try {
-        thread_ = std::thread([life, session, proc]() {
-            if (proc) proc(*session);
-            // The reader clears it itself; a reader that never ran must too.
-            publishWord(session->readerActive, 0);
-            wakeAllSlotWaiters(*session);
-            std::lock_guard guard(life->lock);
-            life->done = true;
-            life->ended.notify_all();
-        });
-    } catch (const std::system_error&) {
+    const bool started = thread_.start([life, session, proc]() {
+        if (proc) proc(*session);
+        // The reader clears it itself; a reader that never ran must too.
+        publishWord(session->readerActive, 0);
+        wakeAllSlotWaiters(*session);
+        std::lock_guard guard(life->lock);
+        life->done = true;
+        life->ended.notify_all();
+    });
+    if (!started) {
         session->readerActive.store(0, std::memory_order_release);
         return false;
     }
     session_ = std::move(session);
     life_ = std::move(life);
-    id_ = threadNumber(thread_);
+    id_ = thread_.id();
     return true;
 }
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "imaging/scan_session.h"
+#include "platform/thread.h"
 
 namespace kr4v {
 
@@ -55,7 +55,7 @@ private:
 
     std::shared_ptr<ScanSession> session_;
     std::shared_ptr<Life> life_;
-    std::thread thread_;
+    platform::Thread thread_;
     uint32_t id_ = 0;
 
     static bool waitForEnd(Life& life, uint32_t totalMs);

@@ -4,13 +4,13 @@
 #include <new>
 
 #include "kr4vspi/kr4vspi.h"
-#include "calibration/profile_reader.h"
+#include "platform/profile_reader.h"
 #include "calibration/settings_file.h"
 
 namespace kr4v {
 
 int32_t readGammaDefault() {
-    const int32_t value = readProfileInt(locateGammaSettingsFile(), "Default Setting", "GammaDefault", kGammaDefault);
+    const int32_t value = platform::readProfileInt(locateGammaSettingsFile(), "Default Setting", "GammaDefault", kGammaDefault);
     // A value of 0 or below has no meaningful exponent.
     return value > 0 ? value : kGammaDefault;
 }

@@ -7,6 +7,7 @@
 #include "interface/scan_parameters.h"
 #include "interface/scanner_state.h"
 #include "interface/test_entry.h"
+#include "platform/process_end.h"
 
 namespace kr4v {
 
@@ -34,6 +35,12 @@ Scanner::Scanner(uint32_t scannerSlot) : state_(std::make_unique<ScannerState>()
 }
 
 Scanner::~Scanner() {
+    // A process that is ending has no reader left to stop and no reads left
+    // to wait for; what the instance holds goes with the process.
+    if (platform::processEnding()) {
+        static_cast<void>(state_.release());
+        return;
+    }
     guarded([&] { return closeConnection(*state_); });
 }
 

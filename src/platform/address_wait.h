@@ -1,9 +1,9 @@
 #pragma once
 // Sleeping on a 32-bit word in memory until another thread changes it: the
-// host's address wait (a futex here). The waiter names the value it saw; a
-// change of the word, a wake-up or the time running out ends the wait, and
-// the caller looks at the word again. One routine per host, so a port to
-// another system supplies its own.
+// host's address wait (a futex on Linux, condition variables on Windows).
+// The waiter names the value it saw; a change of the word, a wake-up or the
+// time running out ends the wait, and the caller looks at the word again.
+// One routine per host (platform/posix, platform/win32).
 
 #include <atomic>
 #include <cstdint>

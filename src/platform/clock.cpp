@@ -1,10 +1,10 @@
 #include "platform/clock.h"
 
 #include <chrono>
-#include <thread>
 
 #include "kr4vspi/kr4v_port.h"
 #include "platform/address_wait.h"
+#include "platform/thread.h"
 
 namespace kr4v::platform {
 
@@ -14,7 +14,7 @@ uint64_t RealClock::nowMs() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void RealClock::sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void RealClock::sleepMs(uint32_t ms) { sleepThread(ms); }
 
 bool RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                           const std::function<bool()>& ready, uint32_t timeoutMs) {

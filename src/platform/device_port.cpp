@@ -1,5 +1,6 @@
 #include "platform/device_port.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "kr4vspi/kr4v_port.h"
 #include "platform/clock.h"
+#include "platform/kernel_driver.h"
 
 namespace kr4v::platform {
 
@@ -30,9 +32,12 @@ struct PortDevice {
     std::set<AsyncRead::Op*> inFlight;
 };
 
+// A handle of the port: on an attached device, or on a path the kernel
+// driver opened (device null, `system` its handle).
 struct OpenHandle {
     std::shared_ptr<PortDevice> device;
     bool pipe = false;
+    Handle system = kInvalidHandle;
 };
 
 // The registry of attached devices and open handles.
@@ -58,6 +63,22 @@ std::shared_ptr<PortDevice> findDevice(Handle handle, bool* pipe) {
     if (it == r.handles.end()) return nullptr;
     if (pipe) *pipe = it->second.pipe;
     return it->second.device;
+}
+
+// The kernel driver's handle behind a port handle, or kInvalidHandle.
+Handle findSystemHandle(Handle handle) {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    auto it = r.handles.find(handle);
+    return it == r.handles.end() ? kInvalidHandle : it->second.system;
+}
+
+Handle addHandle(OpenHandle open) {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    const Handle handle = r.nextHandle++;
+    r.handles[handle] = std::move(open);
+    return handle;
 }
 
 std::string interfacePath(int id, const char* name) {
@@ -91,6 +112,9 @@ struct AsyncRead::Op {
     bool ok = false;
     uint32_t transferred = 0;
     std::shared_ptr<PortDevice> device;
+    // The read on a kernel-driver handle, when the last start went there.
+    std::unique_ptr<kernel_driver::Read> kernelRead;
+    std::atomic<bool> onKernel{false};
 
     void finish(bool success, uint32_t count) {
         std::lock_guard guard(lock);
@@ -109,10 +133,14 @@ std::vector<InterfaceEntry> listInterfaces(const char* interfaceClass) {
     for (const auto& [id, device] : r.devices) {
         list.push_back({device->path, device->enumFails, device->detailFails});
     }
+    // The kernel driver's interfaces follow the attached devices.
+    for (InterfaceEntry& entry : kernel_driver::listInterfaces(interfaceClass)) {
+        list.push_back(std::move(entry));
+    }
     return list;
 }
 
-Handle openPath(const char* path, bool /*overlapped*/) {
+Handle openPath(const char* path, bool overlapped) {
     if (!path) return kInvalidHandle;
     Registry& r = registry();
     std::shared_ptr<PortDevice> device;
@@ -136,7 +164,11 @@ Handle openPath(const char* path, bool /*overlapped*/) {
             }
         }
     }
-    if (!device) return kInvalidHandle;
+    if (!device) {
+        const Handle system = kernel_driver::open(path, overlapped);
+        if (system == kInvalidHandle) return kInvalidHandle;
+        return addHandle(OpenHandle{nullptr, false, system});
+    }
     {
         std::lock_guard deviceGuard(device->lock);
         if (!device->attached) return kInvalidHandle;
@@ -144,10 +176,7 @@ Handle openPath(const char* path, bool /*overlapped*/) {
                                    : device->ops->test_open(device->ctx) != 0;
         if (!accepted) return kInvalidHandle;
     }
-    std::lock_guard guard(r.lock);
-    const Handle handle = r.nextHandle++;
-    r.handles[handle] = OpenHandle{device, pipe};
-    return handle;
+    return addHandle(OpenHandle{device, pipe});
 }
 
 bool closeHandle(Handle handle) {
@@ -160,6 +189,7 @@ bool closeHandle(Handle handle) {
         closed = it->second;
         r.handles.erase(it);
     }
+    if (!closed.device) return kernel_driver::close(closed.system);
     std::lock_guard deviceGuard(closed.device->lock);
     if (closed.pipe && closed.device->attached) closed.device->ops->close_pipe(closed.device->ctx);
     return true;
@@ -169,7 +199,11 @@ bool deviceControl(Handle handle, uint32_t code, const void* in, uint32_t inLen,
                    uint32_t outLen, uint32_t* returned) {
     if (returned) *returned = 0;
     std::shared_ptr<PortDevice> device = findDevice(handle, nullptr);
-    if (!device) return false;
+    if (!device) {
+        const Handle system = findSystemHandle(handle);
+        if (system == kInvalidHandle) return false;
+        return kernel_driver::control(system, code, in, inLen, out, outLen, returned);
+    }
     std::lock_guard deviceGuard(device->lock);
     if (!device->attached) return false;
     uint32_t count = 0;
@@ -195,6 +229,12 @@ AsyncRead::~AsyncRead() { cancel(); }
 
 bool AsyncRead::start(Handle handle, uint8_t* buffer, uint32_t length) {
     Op& op = *op_;
+    if (const Handle system = findSystemHandle(handle); system != kInvalidHandle) {
+        if (!op.kernelRead) op.kernelRead = std::make_unique<kernel_driver::Read>();
+        op.onKernel.store(true, std::memory_order_release);
+        return op.kernelRead->start(system, buffer, length);
+    }
+    op.onKernel.store(false, std::memory_order_release);
     {
         std::lock_guard guard(op.lock);
         op.started = true;
@@ -228,6 +268,7 @@ bool AsyncRead::start(Handle handle, uint8_t* buffer, uint32_t length) {
 
 AsyncRead::Wait AsyncRead::wait(uint32_t timeoutMs) {
     Op& op = *op_;
+    if (op.onKernel.load(std::memory_order_acquire)) return op.kernelRead->wait(timeoutMs) ? Wait::Signalled : Wait::TimedOut;
     std::unique_lock guard(op.lock);
     const bool done = clock().waitUntil(guard, op.signalled, [&] { return op.done; }, timeoutMs);
     return done ? Wait::Signalled : Wait::TimedOut;
@@ -235,6 +276,7 @@ AsyncRead::Wait AsyncRead::wait(uint32_t timeoutMs) {
 
 bool AsyncRead::result(uint32_t* transferred) {
     Op& op = *op_;
+    if (op.onKernel.load(std::memory_order_acquire)) return op.kernelRead->result(transferred);
     std::unique_lock guard(op.lock);
     op.signalled.wait(guard, [&] { return op.done; });
     if (transferred) *transferred = op.transferred;
@@ -243,6 +285,10 @@ bool AsyncRead::result(uint32_t* transferred) {
 
 void AsyncRead::cancel() {
     Op& op = *op_;
+    if (op.onKernel.load(std::memory_order_acquire)) {
+        op.kernelRead->cancel();
+        return;
+    }
     {
         std::lock_guard guard(op.lock);
         if (op.done) return;
@@ -256,6 +302,7 @@ void AsyncRead::cancel() {
 }
 
 bool AsyncRead::inFlight() const {
+    if (op_->onKernel.load(std::memory_order_acquire)) return op_->kernelRead->inFlight();
     std::lock_guard guard(op_->lock);
     return !op_->done;
 }

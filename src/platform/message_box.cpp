@@ -1,6 +1,5 @@
 #include "platform/message_box.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "kr4vspi/kr4v_host.h"
@@ -29,7 +28,7 @@ void showMessage(void* owner, const char* text, const char* caption) {
         sink(context, owner, shownText, shownCaption);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+    showSystemMessage(owner, shownText, shownCaption);
 }
 
 }  // namespace kr4v::platform

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "calibration/calibration_settings.h"
-#include "calibration/profile_reader.h"
+#include "platform/profile_reader.h"
 #include "calibration/settings_file.h"
 
 namespace kr4v {
@@ -23,10 +23,14 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::temp_directory_path() /
                   (std::string("kr4v_settings_") + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(folder_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
         fs::create_directories(folder_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
 
     std::string write(const std::string& text, const std::string& name = "zqkr4v.ini") {
         const fs::path path = folder_ / name;
@@ -38,10 +42,17 @@ protected:
 };
 
 TEST(SettingsPath, JoinsTheFileNameOntoTheFolderInHostSyntax) {
+#ifdef _WIN32
+    EXPECT_EQ(settingsPathIn("C:\\scanner", kSettingsFileName), "C:\\scanner\\zqkr4v.ini");
+    EXPECT_EQ(settingsPathIn("C:\\scanner", kGammaSettingsFileName), "C:\\scanner\\pvwm.ini");
+    const std::string separator = "\\";
+#else
     EXPECT_EQ(settingsPathIn("\\opt\\scanner", kSettingsFileName), "/opt/scanner/zqkr4v.ini");
     EXPECT_EQ(settingsPathIn("\\opt\\scanner", kGammaSettingsFileName), "/opt/scanner/pvwm.ini");
+    const std::string separator = "/";
+#endif
     // Beside the library itself.
-    EXPECT_NE(locateSettingsFile().find("/zqkr4v.ini"), std::string::npos);
+    EXPECT_NE(locateSettingsFile().find(separator + "zqkr4v.ini"), std::string::npos);
 }
 
 TEST_F(SettingsFolder, MissingFileSectionOrKeyGivesTheDefault) {
@@ -59,12 +70,12 @@ TEST_F(SettingsFolder, ReadsIntegersAsTheProfileReaderDoes) {
     const Case cases[] = {
         {"KEY=12", 12},          {"KEY = 12 ", 12},   {"key=12", 12},        {"KEY=12abc", 12},
         {"KEY=abc", 0},          {"KEY=-3", -3},      {"KEY=+7", 7},         {"KEY=\"42\"", 42},
-        {"KEY=", 77},            {"KEY=0x10", 0},     {"KEY=12 ;note", 12},  {"  KEY=5", 5},
+        {"KEY=", 77},            {"KEY=0x10", 16},     {"KEY=12 ;note", 12},  {"  KEY=5", 5},
         {";KEY=9", 77},          {"KEYS=9", 77},
     };
     for (const Case& c : cases) {
         const std::string path = write(std::string("[zqk]\r\n") + c.line + "\r\n");
-        EXPECT_EQ(readProfileInt(path, "ZQK", "KEY", 77), c.expected) << c.line;
+        EXPECT_EQ(platform::readProfileInt(path, "ZQK", "KEY", 77), c.expected) << c.line;
     }
 }
 
@@ -87,8 +98,15 @@ TEST_F(SettingsFolder, KeepsTheLow16BitsExceptForAdjExposure) {
 }
 
 TEST_F(SettingsFolder, WorksInAFolderFarLongerThanAHundredCharacters) {
+    // On Windows the path stays within the 260 characters of its ANSI file
+    // calls.
+#ifdef _WIN32
+    constexpr int kLevels = 3;
+#else
+    constexpr int kLevels = 6;
+#endif
     fs::path deep = folder_;
-    for (int i = 0; i < 6; ++i) deep /= std::string(40, static_cast<char>('a' + i));
+    for (int i = 0; i < kLevels; ++i) deep /= std::string(40, static_cast<char>('a' + i));
     fs::create_directories(deep);
     std::ofstream(deep / "zqkr4v.ini") << "[ZQK]\nLEDSTOP=1300\n";
     std::string driverFolder = deep.string();

@@ -36,7 +36,7 @@ protected:
                  ("kr4v-firmware-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
-        kr4v_set_system_folder(folder.c_str());
+        kr4v_set_system_folder(folder.string().c_str());
     }
     void TearDown() override {
         kr4v_set_system_folder(nullptr);
@@ -187,10 +187,16 @@ TEST_F(FirmwareFixture, InMemoryRecordLongerThanTheBufferIsRefused) {
 }
 
 TEST_F(FirmwareFixture, PathBelowALongSystemFolder) {
-    // Far longer than a fixed 100-byte path buffer would hold.
-    folder /= std::string(120, 'f');
-    folder /= std::string(120, 'g');
-    kr4v_set_system_folder(folder.c_str());
+    // Far longer than a fixed 100-byte path buffer would hold (and, on
+    // Windows, within the 260 characters of its ANSI file calls).
+#ifdef _WIN32
+    constexpr size_t kPart = 60;
+#else
+    constexpr size_t kPart = 120;
+#endif
+    folder /= std::string(kPart, 'f');
+    folder /= std::string(kPart, 'g');
+    kr4v_set_system_folder(folder.string().c_str());
     EXPECT_EQ(firmwareImagePath(), (folder / "system32" / "drivers" / "du4raz.aro").string());
     writeImage(imageOf(3000));
     EXPECT_EQ(download(1), 1);
@@ -203,12 +209,12 @@ TEST(ReadFileFromAnyWhere, ReadsAtMost16384BytesIntoTheBuffer) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 20000);
     std::vector<uint8_t> buffer(16384 + 16, 0xEE);
     uint32_t count = 0;
-    EXPECT_EQ(ReadFileFromAnyWhere(file.c_str(), buffer.data(), &count), 1);
+    EXPECT_EQ(ReadFileFromAnyWhere(file.string().c_str(), buffer.data(), &count), 1);
     EXPECT_EQ(count, 16384u);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 16384, bytes.begin()));
     EXPECT_TRUE(std::all_of(buffer.begin() + 16384, buffer.end(), [](uint8_t b) { return b == 0xEE; }));
     fs::remove(file);
-    EXPECT_EQ(ReadFileFromAnyWhere(file.c_str(), buffer.data(), &count), 0);
+    EXPECT_EQ(ReadFileFromAnyWhere(file.string().c_str(), buffer.data(), &count), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The host's message sink and the stderr fallback.
+// The host's message sink and the system's fallback (stderr, or the
+// message box on Windows).
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ void sink(void* ctx, void* owner, const char* text, const char* caption) {
     seen.push_back({ctx, owner, text, caption});
 }
 
-TEST(MessageBox, GoesToTheHostsSinkOrElseToStderr) {
+TEST(MessageBox, GoesToTheHostsSinkOrElseToTheSystem) {
     seen.clear();
     int ctx = 0, owner = 0;
     kr4v_set_message_sink(&sink, &ctx);
@@ -35,9 +36,15 @@ TEST(MessageBox, GoesToTheHostsSinkOrElseToStderr) {
     EXPECT_EQ(seen[0].caption, "VIZ.LIB");
 
     kr4v_set_message_sink(nullptr, nullptr);
+#ifdef _WIN32
+    // The system's message box; a test run has no one to press OK, and
+    // without a desktop the box returns at once.
+    platform::showMessage(nullptr, "text", "VIZ.LIB");
+#else
     ::testing::internal::CaptureStderr();
     platform::showMessage(nullptr, "text", "VIZ.LIB");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "VIZ.LIB: text\n");
+#endif
     EXPECT_EQ(seen.size(), 1u);
 }
 

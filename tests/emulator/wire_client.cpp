@@ -7,7 +7,10 @@
 namespace kr4v::virt::testing {
 
 std::string interfacePathOf(int id) {
-    const std::string tag = "#" + std::to_string(id) + "#";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about the
+    // concatenation of a literal and a temporary.
+    std::string tag = "#";
+    tag.append(std::to_string(id)).append("#");
     for (const platform::InterfaceEntry& entry : platform::listInterfaces(platform::kScannerInterfaceClass))
         if (entry.path.find(tag) != std::string::npos) return entry.path;
     return {};

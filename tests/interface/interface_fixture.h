@@ -52,7 +52,7 @@ protected:
         const auto drivers = systemFolder_ / "system32" / "drivers";
         std::filesystem::create_directories(drivers);
         std::ofstream(drivers / "du4raz.aro", std::ios::binary) << std::string(1000, '\x5A');
-        kr4v_set_system_folder(systemFolder_.c_str());
+        kr4v_set_system_folder(systemFolder_.string().c_str());
     }
     ~InterfaceTest() override {
         StatusRecord stop{};

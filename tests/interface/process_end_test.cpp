@@ -3,17 +3,29 @@
 // its reader on the way out instead of aborting the process.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <string>
-
 extern char** environ;
+#endif
 
 namespace kr4v::testing {
 namespace {
 
-// Runs the child front end; returns its wait status.
+#ifdef _WIN32
+// Runs the child front end; returns its exit status, or -1.
+int runChild(const char* how) {
+    const intptr_t status = _spawnl(_P_WAIT, KR4V_SCAN_EXIT_CHILD, KR4V_SCAN_EXIT_CHILD, how, nullptr);
+    return status < 0 ? -1 : static_cast<int>(status);
+}
+#else
+// Runs the child front end; returns its exit status, or -1 when it could
+// not be run or did not exit by itself.
 int runChild(const char* how) {
     char program[] = KR4V_SCAN_EXIT_CHILD;
     std::string argument = how;
@@ -22,8 +34,10 @@ int runChild(const char* how) {
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
-    return status;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST(ProcessEndTest, AFrontEndThatEndsDuringAScanExitsWithItsOwnStatus) {
     struct Case {
@@ -32,10 +46,7 @@ TEST(ProcessEndTest, AFrontEndThatEndsDuringAScanExitsWithItsOwnStatus) {
     };
     for (const Case c : {Case{"return", 17}, Case{"exit", 19}}) {
         SCOPED_TRACE(c.how);
-        const int status = runChild(c.how);
-        ASSERT_NE(status, -1);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(runChild(c.how), c.status);
     }
 }
 

@@ -350,14 +350,21 @@ TEST_F(EndToEndTest, FailedStartReleasesWhatItAllocated) {
     EXPECT_EQ(defaultState().gammaTable, nullptr);
 }
 
+#ifndef _WIN32
 size_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
+#else
+size_t residentBytes() { return 0; }
+#endif
 
 TEST_F(EndToEndTest, HundredScansWithoutMemoryGrowth) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the resident size is read from /proc";
+#endif
     VirtualScanner scanner("");
     ASSERT_EQ(kr4v_open(), 1);
     size_t afterWarmUp = 0;

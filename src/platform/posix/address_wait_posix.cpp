@@ -1,11 +1,12 @@
-#include "platform/address_wait.h"
-
+// The address wait on Linux: the kernel's futex on the word's own address.
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <ctime>
+
+#include "platform/address_wait.h"
 
 namespace kr4v::platform {
 
