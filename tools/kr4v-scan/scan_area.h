@@ -23,8 +23,9 @@ struct AreaMm {
 };
 
 // The transparency adapter's film frame, 2 x 3 inches, where an adapter
-// scan without an area of its own looks.
-inline constexpr AreaMm kFilmFrame{0.0, 143.2, 50.8, 76.2};
+// scan without an area of its own looks: the origin of the transparency
+// area.
+inline constexpr AreaMm kFilmFrame{0.0, 0.0, 50.8, 76.2};
 
 // The window of the driver's scan parameters, 1/300 inch from the origin.
 struct Window300 {
