@@ -1,13 +1,16 @@
 #include "calibration/profile_reader.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "platform/regular_file.h"
 
 namespace kr4v {
 
 namespace {
+
+// Settings files are a few hundred bytes; what lies past this is not read.
+constexpr std::size_t kProfileMaxBytes = 1 << 20;
 
 std::string_view trim(std::string_view text) {
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -78,10 +81,9 @@ std::optional<std::string_view> findValue(std::string_view text, std::string_vie
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::optional<std::string> text = platform::readRegularFile(path, kProfileMaxBytes);
+    if (!text) return std::nullopt;
+    if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);
     return text;
 }
 

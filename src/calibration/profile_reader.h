@@ -7,7 +7,8 @@
 // first occurrence of a section and of a key in it wins. A value is an
 // optional sign and the decimal digits up to the first other character
 // ("12abc" is 12, "abc" is 0); an empty value, or a missing file, section or
-// key, gives the default. The file is read afresh at every call.
+// key, gives the default; so does a file that is not a regular file or
+// cannot be read. The file is read afresh at every call.
 
 #include <cstdint>
 #include <string>
