@@ -1,5 +1,5 @@
-// The row converters on any session: random mode, geometry, threshold,
-// gamma table, references and raw lines. A converter either writes exactly
+// The row converters on any session: random mode, output and raw-line
+// pixels, threshold, gamma table, references and raw lines. A converter either writes exactly
 // one row of rowBytes or refuses; it never reads or writes outside the
 // session's buffers.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -27,11 +27,12 @@ struct Mode {
     uint16_t mode, sampleBits;
     Converter convert;
     uint32_t gammaEntries;  // per colour; 0: no table
+    uint32_t bytesPerPixelTimes8;
 };
 constexpr Mode kModes[] = {
-    {0, 8, &kr4v::lineArtConverter, 0},       {1, 8, &kr4v::grayConverter, 4096},
-    {2, 8, &kr4v::color24Converter, 4096},    {9, 16, &kr4v::grayConverter, 65536},
-    {10, 16, &kr4v::color48Converter, 65536},
+    {0, 8, &kr4v::lineArtConverter, 0, 1},       {1, 8, &kr4v::grayConverter, 4096, 8},
+    {2, 8, &kr4v::color24Converter, 4096, 24},    {9, 16, &kr4v::grayConverter, 65536, 16},
+    {10, 16, &kr4v::color48Converter, 65536, 48},
 };
 
 // Identity maps of every pixel position, made once.
@@ -69,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.wideSamples = mode.sampleBits == 16 ? 1 : 0;
     s.outputPixels = in.ConsumeIntegral<uint16_t>();
     s.rawLinePixels = in.ConsumeIntegral<uint16_t>();
-    s.rowBytes = in.ConsumeIntegralInRange<uint32_t>(0, 40'000);
+    // Row bytes follow the output pixels as SetParameters computes them; the
+    // caller's row holds exactly that many.
+    s.rowBytes = uint32_t{s.outputPixels} * mode.bytesPerPixelTimes8 / 8;
     const auto rows = in.ConsumeIntegralInRange<uint16_t>(0, 4);
     s.outputLines = rows;
     s.rawLineCount = rows;
