@@ -1,11 +1,15 @@
 // The settings reader on any file content: every key of the calibration
-// section and the gamma key are read from a file holding the input.
+// section and the gamma key are looked up in the input, with a section and
+// key also taken from the input. The file path (regular-file check, byte-
+// order mark) is run on the same content for short inputs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "calibration/profile_reader.h"
 #include "calibration/settings_file.h"
@@ -23,19 +27,19 @@ constexpr const char* kKeys[] = {"LEDSTOP", "FACTOR", "LEFTADD", "TOPADD", "KSTA
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream file(scratchFile(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    for (const char* key : kKeys) {
-        (void)kr4v::readSetting(scratchFile(), key, 6000);
-        (void)kr4v::readSetting32(scratchFile(), key, 0x12345678u);
-    }
-    (void)kr4v::readProfileInt(scratchFile(), "Default Setting", "GammaDefault", 22);
-    // A section name taken from the input itself.
-    if (size > 0) {
-        const std::string section(reinterpret_cast<const char*>(data), std::min<size_t>(size, 16));
-        (void)kr4v::readProfileInt(scratchFile(), section, section, 1);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const char* key : kKeys) (void)kr4v::profileIntOf(text, kr4v::kSettingsSection, key, 6000);
+    (void)kr4v::profileIntOf(text, "Default Setting", "GammaDefault", 22);
+    const std::string_view name = text.substr(0, std::min<size_t>(size, 16));
+    (void)kr4v::profileIntOf(text, name, name, 1);
+
+    if (size <= 64) {
+        {
+            std::ofstream file(scratchFile(), std::ios::binary | std::ios::trunc);
+            file.write(text.data(), static_cast<std::streamsize>(size));
+        }
+        (void)kr4v::readSetting(scratchFile(), "LEDSTOP", 6000);
+        (void)kr4v::readSetting32(scratchFile(), "ADJEXPOSURE", 0x12345678u);
     }
     return 0;
 }

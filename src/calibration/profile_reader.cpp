@@ -93,7 +93,12 @@ int32_t readProfileInt(const std::string& path, std::string_view section, std::s
                        int32_t defaultValue) {
     const std::optional<std::string> text = readWholeFile(path);
     if (!text) return defaultValue;
-    const std::optional<std::string_view> value = findValue(*text, section, key);
+    return profileIntOf(*text, section, key, defaultValue);
+}
+
+int32_t profileIntOf(std::string_view text, std::string_view section, std::string_view key,
+                     int32_t defaultValue) {
+    const std::optional<std::string_view> value = findValue(text, section, key);
     if (!value) return defaultValue;
     const std::string_view bare = unquote(*value);
     if (bare.empty()) return defaultValue;

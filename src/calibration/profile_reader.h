@@ -19,4 +19,9 @@ namespace kr4v {
 int32_t readProfileInt(const std::string& path, std::string_view section, std::string_view key,
                        int32_t defaultValue);
 
+// The same for the content of a file already read (a leading byte-order mark
+// already removed).
+int32_t profileIntOf(std::string_view text, std::string_view section, std::string_view key,
+                     int32_t defaultValue);
+
 }  // namespace kr4v
