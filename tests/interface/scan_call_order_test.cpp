@@ -153,11 +153,13 @@ TEST_F(ScanCallOrderTest, AStartThatFailsLeavesNoScan) {
         const char* name;
         const char* options;
         bool unplugBeforeStart;
+        bool onlyTheStartCommand;  // calibrated already, shading skipped
     };
     const Case cases[] = {
-        {"start command refused", "refuse=0x43", false},
-        {"start-data request refused", "refuse=0x35", false},
-        {"scanner gone before the start", "", true},
+        {"start command refused", "refuse=0x43", false, true},
+        {"calibration cannot start its captures", "refuse=0x43", false, false},
+        {"start-data request refused", "refuse=0x35", false, false},
+        {"scanner gone before the start", "", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +168,10 @@ TEST_F(ScanCallOrderTest, AStartThatFailsLeavesNoScan) {
         ASSERT_EQ(kr4v_open(), 1);
         ScanParameters p = parameters(2, 150);
         ASSERT_EQ(SetParameters(&p), 1);
+        if (c.onlyTheStartCommand) {
+            defaultState().calibrationNeeded = 0;
+            defaultState().skipShading = 1;
+        }
         if (c.unplugBeforeStart) scanner.unplug();
         const uint64_t before = platform::nowMs();
         StartScanRecord record{0, nullptr};
@@ -178,6 +184,7 @@ TEST_F(ScanCallOrderTest, AStartThatFailsLeavesNoScan) {
         EXPECT_EQ(read(5, &got), statusScanEnded);
         EXPECT_EQ(got, 0u);
         kr4v_close();
+        defaultState().skipShading = 0;
     }
 }
 
