@@ -17,9 +17,8 @@ int startDataCommand(CommandPort& port) {
         beginCommand(quiet, kStartDataCode);
         switch (exchangeCommand(quiet, kUserCommandLength)) {
             case CommandOutcome::Accepted: return 1;
-            // A scanner that did not answer may have taken the request: a
-            // second one could start a second stream. It has gone, or the
-            // reads that follow will show what it did.
+            // No answer: the scanner has gone, or took the request and lost
+            // the reply. Asking again helps in neither case.
             case CommandOutcome::NoAnswer: return 0;
             case CommandOutcome::Refused: break;
         }
