@@ -1,7 +1,7 @@
 // The settings reader on any file content: every key of the calibration
 // section and the gamma key are looked up in the input, with a section and
 // key also taken from the input. The file path (regular-file check, byte-
-// order mark) is run on the same content for short inputs.
+// order mark) runs on the same content for some of the inputs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view name = text.substr(0, std::min<size_t>(size, 16));
     (void)kr4v::profileIntOf(text, name, name, 1);
 
-    if (size <= 64) {
+    // The file path costs a write and a read: one input length in 16.
+    if (size % 16 == 0) {
         {
             std::ofstream file(scratchFile(), std::ios::binary | std::ios::trunc);
             file.write(text.data(), static_cast<std::streamsize>(size));
