@@ -53,7 +53,7 @@ ScanWindowArgs captureWindowArgs(const CaptureRequest& r, const CapturePlan& pla
     return args;
 }
 
-void startCapture(CommandPort& port, const CaptureRequest& request) {
+bool startCapture(CommandPort& port, const CaptureRequest& request) {
     const ExposureValues& e = request.exposure;
     ProcessCommandSetExposureTime(port, e.startRed, e.red, e.startGreen, e.green, e.startBlue,
                                   e.blue);
@@ -62,7 +62,7 @@ void startCapture(CommandPort& port, const CaptureRequest& request) {
                           afe.offsetBlue, afe.gainBlue);
     waitUntilReady(port.handle);
     ProcessCommandSetStartScan(port);
-    startDataCommand(port);
+    return startDataCommand(port) == 1;
 }
 
 uint8_t* bufferForColour(const CaptureRequest& request, uint16_t code) {

@@ -30,9 +30,10 @@ bool planCapture(const CaptureRequest& request, uint16_t resolutionY, CapturePla
 ScanWindowArgs captureWindowArgs(const CaptureRequest& request, const CapturePlan& plan);
 
 // Sends the request's exposures and AFE values, waits until the scanner is
-// ready and starts the capture. Command failures are left to the reads to
-// show.
-void startCapture(CommandPort& port, const CaptureRequest& request);
+// ready and starts the capture. False when the start-data request was not
+// accepted: no lines will come. The other commands' failures are left to
+// the start-data request and the reads to show.
+bool startCapture(CommandPort& port, const CaptureRequest& request);
 
 // The buffer of colour code `code`, or null for code 0.
 uint8_t* bufferForColour(const CaptureRequest& request, uint16_t code);

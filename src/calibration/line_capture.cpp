@@ -62,7 +62,7 @@ int32_t captureLines(CommandPort& port, const CaptureRequest& request, CaptureSh
     shape = plan.shape;
     if (!planned || !fitsBuffers(request, plan.shape)) return 0;
     sendCaptureWindow(port, request, plan);
-    startCapture(port, request);
+    if (!startCapture(port, request)) return 0;
     if (!readPlaneLines(port.handle, request, plan)) return 0;
     sendStopBlock(port.handle);
     return 1;

@@ -15,12 +15,17 @@ uint8_t* beginCommand(CommandPort& port, uint8_t code) {
     return port.commandRequest.data();
 }
 
-int runCommand(CommandPort& port, uint16_t requestLength, const char* failureText) {
+CommandOutcome exchangeCommand(CommandPort& port, uint16_t requestLength) {
     auto& response = port.commandResponse;
     uint32_t byteCount = 0;
     const int result = exchangeRequest(port.handle, port.kind, 0, port.commandRequest.data(),
                                        requestLength, response.data(), kFrameBytes, &byteCount);
-    if (commandAccepted(result, byteCount, response[0])) return 1;
+    if (commandAccepted(result, byteCount, response[0])) return CommandOutcome::Accepted;
+    return result == 1 && byteCount != 0 ? CommandOutcome::Refused : CommandOutcome::NoAnswer;
+}
+
+int runCommand(CommandPort& port, uint16_t requestLength, const char* failureText) {
+    if (exchangeCommand(port, requestLength) == CommandOutcome::Accepted) return 1;
     reportCommandFailure(port, failureText);
     return 0;
 }

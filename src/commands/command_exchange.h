@@ -14,9 +14,18 @@ namespace kr4v {
 // nonzero byte count and the scanner's status byte is 0.
 bool commandAccepted(int exchangeResult, uint32_t byteCount, uint8_t status);
 
+// What became of one command: the scanner accepted or refused it, or the
+// exchange itself failed (no answer: the device did not take the request or
+// gave no response).
+enum class CommandOutcome { Accepted, Refused, NoAnswer };
+
 // Clears `commandRequest` and puts `code` in byte 0. The caller then lays its
 // payload from byte 2; bytes it leaves alone go out as 0.
 uint8_t* beginCommand(CommandPort& port, uint8_t code);
+
+// Exchanges the first `requestLength` bytes of `commandRequest`, response
+// length 64, and tells what became of it. Shows no message.
+CommandOutcome exchangeCommand(CommandPort& port, uint16_t requestLength);
 
 // Exchanges the first `requestLength` bytes of `commandRequest`, response
 // length 64, and returns 1 when the scanner accepted them. On refusal or

@@ -1,7 +1,10 @@
 #include "commands/firmware_file.h"
 
-#include <fstream>
+#include <cstring>
+#include <optional>
+#include <string>
 
+#include "platform/regular_file.h"
 #include "platform/system_paths.h"
 
 namespace kr4v {
@@ -16,13 +19,12 @@ std::string firmwareImagePath() {
 
 int ReadFileFromAnyWhere(const char* path, uint8_t* buffer, uint32_t* byteCount) {
     if (!path || !buffer || !byteCount) return 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
-    file.read(reinterpret_cast<char*>(buffer), kFirmwareBufferBytes);
-    // A short read at the end of the file is the whole image; only a read
-    // that failed for another reason is an error.
-    if (file.bad()) return 0;
-    const auto count = static_cast<uint32_t>(file.gcount());
+    // Anything but a regular file is no image: a FIFO or device would block
+    // the open sequence or never end.
+    const std::optional<std::string> image = platform::readRegularFile(path, kFirmwareBufferBytes);
+    if (!image) return 0;
+    std::memcpy(buffer, image->data(), image->size());
+    const auto count = static_cast<uint32_t>(image->size());
     *byteCount = count;
     return count > 0 ? 1 : 0;
 }

@@ -14,7 +14,8 @@ std::string firmwareImagePath();
 
 // Opens `path` for reading, reads at most 16384 bytes into `buffer` (which
 // holds at least that many) and stores the count. Returns 1 when at least
-// one byte was read, else 0.
+// one byte was read, else 0; a path that names no regular file reads
+// nothing.
 int ReadFileFromAnyWhere(const char* path, uint8_t* buffer, uint32_t* byteCount);
 
 }  // namespace kr4v

@@ -6,10 +6,6 @@
 #include "commands/command_exchange.h"
 
 namespace kr4v {
-namespace {
-constexpr uint16_t kUserCommandLength = 64;
-}  // namespace
-
 int ProcessCommandSendUserCommand(CommandPort& port, uint8_t code,
                                   const uint8_t* payload, uint16_t payloadLength,
                                   uint8_t* response, uint16_t responseLength) {

@@ -9,6 +9,8 @@ namespace kr4v {
 
 // Payload bytes beyond the first 62 do not fit the frame and are dropped.
 inline constexpr uint16_t kUserPayloadMax = 62;
+// Length of a user command request.
+inline constexpr uint16_t kUserCommandLength = 64;
 
 // Lays `payload` (if not null and `payloadLength` > 0) from request byte 2.
 // On acceptance, when `response` is not null and `responseLength` > 1,

@@ -1,5 +1,6 @@
 #include "commands/start_data_command.h"
 
+#include "commands/command_exchange.h"
 #include "commands/send_user_command.h"
 #include "platform/clock.h"
 
@@ -9,12 +10,17 @@ constexpr uint8_t kStartDataCode = 0x35;
 }  // namespace
 
 int startDataCommand(CommandPort& port) {
+    // The user command 0x35 with no payload and no response, never shown.
     CommandPort quiet = quietPort(port);
     const uint64_t giveUpAt = platform::nowMs() + kStartDataGiveUpMs;
     for (;;) {
-        if (ProcessCommandSendUserCommand(quiet, kStartDataCode,
-                                          nullptr, 0, nullptr, 0)) {
-            return 1;
+        beginCommand(quiet, kStartDataCode);
+        switch (exchangeCommand(quiet, kUserCommandLength)) {
+            case CommandOutcome::Accepted: return 1;
+            // No answer: the scanner has gone, or took the request and lost
+            // the reply. Asking again helps in neither case.
+            case CommandOutcome::NoAnswer: return 0;
+            case CommandOutcome::Refused: break;
         }
         if (platform::nowMs() >= giveUpAt) return 0;
         platform::sleepMs(kStartDataRetryMs);

@@ -55,10 +55,12 @@ bool ReaderThread::start(std::shared_ptr<ScanSession> session, ReaderProc proc) 
 int32_t ReaderThread::end() {
     if (!thread_.joinable()) return 1;
     wakeAllSlotWaiters(*session_);
+    // A reader blocked in a ring read would wait up to the bulk-read time-out
+    // for data that may never come: its reads are cancelled before the wait.
+    cancelRingReads(session_->readRing);
     bool ended = waitForEnd(*life_, kReaderEndWaitMs);
     if (!ended) {
-        // A reader blocked in a ring read waits up to the bulk-read time-out
-        // for data that will not come; cancelling the reads ends that wait.
+        // A read submitted after the cancel holds it up: once more.
         cancelRingReads(session_->readRing);
         ended = waitForEnd(*life_, kReaderEndWaitMs);
     }
@@ -76,7 +78,6 @@ int32_t ReaderThread::end() {
 ReaderThread::~ReaderThread() {
     if (!thread_.joinable()) return;
     publishWord(session_->stopRequested, 1);
-    cancelRingReads(session_->readRing);
     end();
 }
 

@@ -21,8 +21,7 @@ inline constexpr uint32_t kReaderEndWaitMs = 25'000;
 class ReaderThread {
 public:
     ReaderThread() = default;
-    // Stops a reader still running: stop requested, reads in flight
-    // cancelled, then end().
+    // Stops a reader still running: stop requested, then end().
     ~ReaderThread();
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
@@ -34,10 +33,11 @@ public:
     // Whether a reader thread was started and not yet ended.
     bool started() const { return thread_.joinable(); }
 
-    // Waits up to kReaderEndWaitMs for the reader to end (it must already
-    // have been told to stop). A reader still blocked in a bulk read after
-    // the wait has its reads cancelled and gets a second wait; one that
-    // still has not ended is let go with its own hold on the session.
+    // Cancels the reader's outstanding reads and waits up to
+    // kReaderEndWaitMs for it to end (it must already have been told to
+    // stop). A reader still running after the wait has its reads cancelled
+    // again and gets a second wait; one that still has not ended is let go
+    // with its own hold on the session.
     // Returns 1 when no reader is left running.
     int32_t end();
 

@@ -17,11 +17,11 @@ inline uint16_t correctSample16(uint16_t s, uint16_t white, uint16_t black) {
     float f = static_cast<float>(static_cast<int32_t>(s) - static_cast<int32_t>(black)) / d;
     if (f < 0.0f) f = 0.0f;
     if (f > 1.0f) f = 1.0f;
-    // The quotient is rounded to single precision, the scaling is not: a
-    // single-precision value times 65535 is exact in double precision, and
-    // truncating the exact product keeps, for example, 1557/2000 of full
-    // scale at 51018 where a rounded product would reach 51019.
-    return static_cast<uint16_t>(static_cast<double>(f) * 65535.0);
+    // The product is rounded to single precision too, then truncated: with
+    // references 65535 and 0 every sample comes back as it was (s / 65535
+    // rounded, times 65535 rounded, is s again), where the exact product
+    // of the rounded quotient falls just below s for about half of them.
+    return static_cast<uint16_t>(f * 65535.0f);
 }
 
 // A 16-bit sample stored low byte first.

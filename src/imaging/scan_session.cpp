@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "imaging/shading16.h"
+
 namespace kr4v {
 
 ScanSession::ScanSession() {
@@ -24,9 +26,13 @@ void layOutLineStore(ScanSession& session, std::shared_ptr<uint8_t[]> store) {
 bool allocateReferences(ScanSession& s) {
     for (auto* ref : {&s.whiteRefRed, &s.whiteRefGreen, &s.whiteRefBlue, &s.blackRefRed,
                       &s.blackRefGreen, &s.blackRefBlue}) {
-        ref->reset(new (std::nothrow) uint16_t[kReferenceBytes / 2]());
+        ref->reset(new (std::nothrow) uint16_t[kReferenceBytes / 2]);
         if (!*ref) return false;
     }
+    // Until shading replaces them the references pass every sample through,
+    // as the 8-bit maps start as the identity.
+    fillPassThroughReferences({s.whiteRefRed.get(), s.blackRefRed.get(), s.whiteRefGreen.get(),
+                               s.blackRefGreen.get(), s.whiteRefBlue.get(), s.blackRefBlue.get()});
     return true;
 }
 

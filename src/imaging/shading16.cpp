@@ -140,7 +140,7 @@ int32_t captureLines16(CommandPort& port, const CaptureRequest& request,
     shape = plan.shape;
     if (!planned || !fitsBuffers16(request, plan.shape)) return 0;
     sendCaptureWindow16(port, request, plan);
-    startCapture(port, request);
+    if (!startCapture(port, request)) return 0;
     const uint32_t streamBytes = uint32_t{plan.shape.pixelsPerLine} * plan.shape.linesPerColour * 6u;
     // The capture's own ring, closed on every way out.
     ReadRing ring;

@@ -11,6 +11,7 @@
 #include "commands/send_user_command.h"
 #include "interface/connection.h"
 #include "interface/firmware_check.h"
+#include "interface/scan_control.h"
 #include "interface/scanner_state.h"
 #include "platform/clock.h"
 #include "transport/control_channel.h"
@@ -87,6 +88,9 @@ uint8_t queryKeys(ScannerState& s) {
 }
 
 int32_t getKeyStatus(ScannerState& s, uint8_t& keyCode) {
+    // During a scan the connection is the reader's: the keys are not asked
+    // and the handle stays as it is.
+    if (scanRunning(s)) return 0;
     if (s.controlHandle == platform::kInvalidHandle && !openListedScanner(s)) return 0;
     const uint8_t key = queryKeys(s);
     if (s.lastResult == 0) return 0;  // the handle stays open

@@ -18,6 +18,10 @@ int32_t readScannedData(ScannerState& s, ReadDataRecord& record);
 int32_t stopScan(ScannerState& s, StatusRecord& record);
 int32_t carriageHome(ScannerState& s, StatusRecord& record);
 
+// Whether a scan is running: its reader or its session exists (from
+// StartScan to StopScan).
+bool scanRunning(const ScannerState& s);
+
 // Stops a scan still running (its reader or buffers exist); used before the
 // connection is closed or replaced. Nothing happens when no scan runs.
 void stopRunningScan(ScannerState& s);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "commands/scan_window_planner.h"
+
 namespace kr4v {
 
 namespace {
@@ -66,10 +68,23 @@ ScanGeometry computeGeometry(const ScanParameters& record, const ResolutionChoic
     return g;
 }
 
+uint16_t plannedLinePixels(const ScanGeometry& g, uint16_t channelLayout) {
+    uint16_t sensorPixels = 0, linesToMove = 0, linePixels = 0, lines = 0;
+    if (planScanWindow(kScanArrangement | kSkipLineOrder, 0, channelLayout, kHorizontalBaseDpi, g.verticalBaseDpi,
+                       g.xResolution, g.yResolution, g.windowWidth600, g.windowHeight, &sensorPixels,
+                       &linesToMove, &linePixels, &lines, nullptr) != 1)
+        return 0;
+    return linePixels;
+}
+
 bool geometryAcceptable(const ScanParameters& record, const ScanGeometry& geometry) {
-    return modeTraits(record.scanMode) != nullptr && record.right > record.left &&
-           record.bottom > record.top && geometry.outputPixels <= kMaxLinePixels &&
-           geometry.rawLinePixels <= kMaxLinePixels;
+    const ModeTraits* traits = modeTraits(record.scanMode);
+    if (traits == nullptr || record.right <= record.left || record.bottom <= record.top ||
+        geometry.outputPixels > kMaxLinePixels || geometry.rawLinePixels > kMaxLinePixels)
+        return false;
+    // A colour line goes into one slot of its colour ring whole.
+    return traits->channelLayout != kThreePlanes ||
+           plannedLinePixels(geometry, traits->channelLayout) <= kMaxLinePixels;
 }
 
 }  // namespace kr4v

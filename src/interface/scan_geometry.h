@@ -42,8 +42,18 @@ const ModeTraits* modeTraits(uint16_t scanMode);
 // each result kept as 16 bits. Line art rounds the width to whole bytes.
 ScanGeometry computeGeometry(const ScanParameters& record, const ResolutionChoice& choice);
 
+// The colour arrangement and horizontal base StartScan plans the window
+// with.
+inline constexpr uint8_t kScanArrangement = 5;
+inline constexpr uint16_t kHorizontalBaseDpi = 600;
+
+// Pixels per raw line the window planner gives for `geometry` in
+// `channelLayout`, as StartScan plans it; 0 when the planner refuses it.
+uint16_t plannedLinePixels(const ScanGeometry& geometry, uint16_t channelLayout);
+
 // Whether the data path can carry the request: a known mode, a window of
-// positive size, lines of at most 5120 pixels.
+// positive size, lines of at most 5120 pixels (for colour, the planned line
+// the scanner sends, which must fit one slot).
 bool geometryAcceptable(const ScanParameters& record, const ScanGeometry& geometry);
 
 }  // namespace kr4v

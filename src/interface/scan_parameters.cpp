@@ -6,6 +6,7 @@
 #include "interface/default_gamma.h"
 #include "interface/firmware_check.h"
 #include "interface/mode_routines.h"
+#include "interface/scan_control.h"
 #include "interface/scan_geometry.h"
 #include "interface/scanner_state.h"
 
@@ -73,6 +74,9 @@ int32_t recheckFirmware(ScannerState& s, ScanParameters& record) {
 }
 
 int32_t setParameters(ScannerState& s, ScanParameters& record) {
+    // A scan still running ends here: its reader reads the layout of its own
+    // parameters, which the converter chosen below would not follow.
+    stopRunningScan(s);
     const ResolutionChoice choice = chooseResolution(record.resolution, record.scanMode);
     const ScanGeometry geometry = computeGeometry(record, choice);
     // Refused before any device traffic: a following StartScan will not run.

@@ -11,6 +11,7 @@
 #include "commands/set_afe_gain.h"
 #include "commands/set_exposure_time.h"
 #include "commands/set_start_scan.h"
+#include "commands/stop_block.h"
 #include "commands/wait_until_ready.h"
 #include "imaging/shading16.h"
 #include "imaging/shading8.h"
@@ -27,8 +28,6 @@ constexpr uint16_t kShadingLines = 40;
 constexpr uint16_t kShadingLinesAdapter = 50;
 constexpr uint16_t kExposureStart = 4;
 constexpr uint8_t kAdapterMoveCommand = 0x74;
-constexpr uint8_t kColourArrangement = 5;
-constexpr uint16_t kHorizontalBase = 600;
 constexpr uint32_t kRawLineExtra = 10;
 
 bool isTwelveHundredScan(const ScannerState& s) {
@@ -105,7 +104,7 @@ void moveAdapter(const ScannerState& s, CommandPort& port, uint16_t lineCount) {
 }
 
 void planWindow(ScannerState& s) {
-    planScanWindow(kColourArrangement, 0, s.channelLayout, kHorizontalBase, s.verticalBaseDpi,
+    planScanWindow(kScanArrangement, 0, s.channelLayout, kHorizontalBaseDpi, s.verticalBaseDpi,
                    s.xResolution, s.yResolution, s.windowWidth600, s.windowHeight, &s.sensorPixels,
                    &s.linesToMove, &s.rawLinePixels, &s.rawLineCount, s.session->lineOrder.data());
 }
@@ -226,6 +225,13 @@ int32_t startScan(ScannerState& s, StartScanRecord& record) {
     s.lastResult = programExposure(s, port);
     s.lastResult = waitUntilReady(s.controlHandle);
     s.lastResult = ProcessCommandSetStartScan(port);
+    // A scanner that did not take the start gets no reader: a StartScan that
+    // returns 0 leaves no scan running. The stop block ends a start whose
+    // answer alone was lost.
+    if (s.lastResult == 0) {
+        sendStopBlock(s.controlHandle);
+        return abandonStart(s);
+    }
     describeScan(s, *s.session);
     if (!s.readerThread.start(s.session, s.readerProc)) return failWithoutReader(*s.session);
     s.readerThreadId = s.readerThread.id();

@@ -34,9 +34,13 @@ int32_t stopScan(ScannerState& s, StatusRecord& record) {
     return s.lastResult;
 }
 
-void stopRunningScan(ScannerState& s) {
+bool scanRunning(const ScannerState& s) {
     // A scan whose reader could not be made keeps only its failure.
-    if (!s.readerThread.started() && !(s.session && s.session->lineStore)) return;
+    return s.readerThread.started() || (s.session && s.session->lineStore);
+}
+
+void stopRunningScan(ScannerState& s) {
+    if (!scanRunning(s)) return;
     StatusRecord record{};
     stopScan(s, record);
 }

@@ -5,6 +5,7 @@
 #include "interface/connection.h"
 #include "interface/device_services.h"
 #include "interface/firmware_check.h"
+#include "interface/scan_control.h"
 #include "interface/scanner_state.h"
 #include "interface/test_entry.h"
 
@@ -15,10 +16,14 @@ namespace {
 constexpr uint8_t kTestModeCommand = 0x25;
 
 // Opens a connection for the request when none is open. Returns 0 when no
-// scanner could be opened; *openedHere = 1 when this call opened it.
+// scanner could be opened, or none is open during a scan; *openedHere = 1
+// when this call opened it.
 int32_t ensureConnection(ScannerState& s, int32_t* openedHere) {
     *openedHere = 0;
     if (s.controlHandle != platform::kInvalidHandle) return 1;
+    // A scan runs on the connection it was started on; none is opened (and
+    // closed again) beside it.
+    if (scanRunning(s)) return 0;
     int32_t opened = 0;
     if (openFirstScanner(s, &opened) == 0 || !opened) return 0;
     *openedHere = 1;

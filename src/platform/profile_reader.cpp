@@ -1,9 +1,9 @@
 #include "platform/profile_reader.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "platform/regular_file.h"
 
 namespace kr4v::platform {
 
@@ -123,23 +123,30 @@ std::string narrowUtf16(std::string_view bytes, bool bigEndian) {
     return text;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) return text.substr(3);
-    if (text.rfind("\xFF\xFE", 0) == 0) return narrowUtf16(std::string_view(text).substr(2), false);
-    if (text.rfind("\xFE\xFF", 0) == 0) return narrowUtf16(std::string_view(text).substr(2), true);
-    return text;
+// Settings files are a few hundred bytes; what lies past this is not read.
+constexpr std::size_t kProfileMaxBytes = 1 << 20;
+
+// The file's text as single bytes, whatever byte-order mark it starts with.
+std::string decodeProfileText(std::string_view text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) return std::string(text.substr(3));
+    if (text.rfind("\xFF\xFE", 0) == 0) return narrowUtf16(text.substr(2), false);
+    if (text.rfind("\xFE\xFF", 0) == 0) return narrowUtf16(text.substr(2), true);
+    return std::string(text);
 }
 
 }  // namespace
 
 int32_t readProfileFileInt(const std::string& path, std::string_view section,
                            std::string_view key, int32_t defaultValue) {
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) return defaultValue;
-    const std::optional<std::string_view> value = findValue(*text, section, key);
+    const std::optional<std::string> bytes = readRegularFile(path, kProfileMaxBytes);
+    if (!bytes) return defaultValue;
+    return profileIntOf(*bytes, section, key, defaultValue);
+}
+
+int32_t profileIntOf(std::string_view fileBytes, std::string_view section, std::string_view key,
+                     int32_t defaultValue) {
+    const std::string text = decodeProfileText(fileBytes);
+    const std::optional<std::string_view> value = findValue(text, section, key);
     if (!value) return defaultValue;
     const std::string_view kept = valueText(*value);
     if (kept.empty()) return defaultValue;

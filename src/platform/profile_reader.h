@@ -22,6 +22,7 @@
 //   base 16, 8 or 2 (lower case only; base 10 otherwise), then the digits of
 //   that base up to the first other character ("12abc" is 12, "abc" is 0).
 //   The result wraps modulo 2^32.
+// A file that is not a regular file, or cannot be read, counts as missing.
 // The file is read afresh at every call.
 
 #include <cstdint>
@@ -37,5 +38,9 @@ int32_t readProfileInt(const std::string& path, std::string_view section, std::s
 // This file's reader, on every host.
 int32_t readProfileFileInt(const std::string& path, std::string_view section,
                            std::string_view key, int32_t defaultValue);
+
+// The same for the bytes of a file already read (byte-order mark included).
+int32_t profileIntOf(std::string_view fileBytes, std::string_view section, std::string_view key,
+                     int32_t defaultValue);
 
 }  // namespace kr4v::platform

@@ -60,10 +60,13 @@ bool allocateSlots(ReadRing& r) {
     return r.ringStaging != nullptr;
 }
 
-void issueRead(platform::Handle handle, RingSlot& slot, uint32_t length) {
+void issueRead(ReadRing& r, platform::Handle handle, RingSlot& slot, uint32_t length) {
     slot.requestedBytes = length;
     // A read the platform refuses counts as completed and failed; the fetch
-    // that waits for it reports the failure.
+    // that waits for it reports the failure. Started under the slots lock,
+    // so a cancel from another thread finds it either not yet started or
+    // wholly in flight.
+    std::lock_guard guard(r.slotsLock);
     slot.read.start(handle, slot.buffer.get(), length);
 }
 
@@ -72,12 +75,12 @@ void issueFirstReads(ReadRing& r, platform::Handle handle) {
     r.ringCoversAll = r.ringReadCount <= r.ringBufferCount;
     if (r.ringCoversAll) r.ringBufferCount = r.ringReadCount;
     if (r.ringBufferCount == 0) {
-        issueRead(handle, *r.ringSlots[0], r.ringChunkBytes);
+        issueRead(r, handle, *r.ringSlots[0], r.ringChunkBytes);
         return;
     }
     for (uint32_t i = 0; i < r.ringBufferCount; ++i) {
         const bool last = r.ringShortStream || (r.ringCoversAll && i + 1 == r.ringBufferCount);
-        issueRead(handle, *r.ringSlots[i], last ? r.ringLastReadBytes : r.ringChunkBytes);
+        issueRead(r, handle, *r.ringSlots[i], last ? r.ringLastReadBytes : r.ringChunkBytes);
     }
 }
 
@@ -87,9 +90,9 @@ void rearmSlot(ReadRing& r, platform::Handle handle, RingSlot& slot) {
     const uint32_t stillToIssue = r.ringReadCount - r.ringBufferCount;
     const uint32_t taken = r.ringConsumed + 1;
     if (taken < stillToIssue) {
-        issueRead(handle, slot, r.ringChunkBytes);
+        issueRead(r, handle, slot, r.ringChunkBytes);
     } else if (taken == stillToIssue) {
-        issueRead(handle, slot, r.ringLastReadBytes);
+        issueRead(r, handle, slot, r.ringLastReadBytes);
     } else {
         slot.requestedBytes = 0;
     }

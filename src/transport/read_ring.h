@@ -53,7 +53,8 @@ struct ReadRing {
     uint8_t ringStartPending = 0;
     uint8_t ringNeedFetch = 0;
     uint32_t ringPosition = 0;
-    // Guards the slot list itself (not the slots) against cancelRingReads.
+    // Guards the slot list against cancelRingReads, and the start of each
+    // read against a cancel from another thread.
     std::mutex slotsLock;
     std::vector<std::unique_ptr<RingSlot>> ringSlots;
     std::unique_ptr<uint8_t[]> ringStaging;

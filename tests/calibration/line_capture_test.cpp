@@ -125,6 +125,26 @@ TEST_F(LineCaptureTest, ALostReadIsGivenUpAfterTwelveSeconds) {
     EXPECT_EQ(device.cancelledReads(), 1u);
 }
 
+// A capture the scanner did not start (its start-data request unanswered,
+// or refused for good) reads nothing and fails at once.
+TEST_F(LineCaptureTest, ACaptureThatDoesNotStartReadsNothing) {
+    struct Case {
+        const char* what;
+        bool answered;  // false: the command responses fail
+    };
+    for (const Case& c : {Case{"no answer", false}, Case{"refused", true}}) {
+        device.setResponder([&c](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame& f) {
+            f[0] = 2;
+            return c.answered;
+        });
+        streamSixLines();
+        CaptureShape shape;
+        EXPECT_EQ(captureLines(port, request(0), shape), 0) << c.what;
+        EXPECT_TRUE(device.readLengths().empty()) << c.what;
+        EXPECT_EQ(red[0], 0xEE) << c.what;
+    }
+}
+
 TEST_F(LineCaptureTest, PlannedLinesThatDoNotFitTheBuffersAreNotCaptured) {
     streamSixLines();
     CaptureRequest r = request(0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,6 +62,26 @@ TEST_F(SettingsFolder, MissingFileSectionOrKeyGivesTheDefault) {
     const std::string path = write("[OTHER]\nLEDSTOP=700\n[ZQK]\nFACTOR=90\n");
     EXPECT_EQ(readSetting(path, "LEDSTOP", 6000), 6000);
     EXPECT_EQ(readSetting(path, "FACTOR", 100), 90);
+}
+
+// Only a regular file is read: a FIFO (which would block the open until a
+// writer comes) or a directory (which cannot be read) gives the defaults,
+// as a missing file does.
+TEST_F(SettingsFolder, SomethingOtherThanAFileGivesTheDefaults) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& path);
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"directory", [](const fs::path& path) { fs::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder_ / c.what;
+        c.make(path);
+        EXPECT_EQ(readSetting(path.string(), "LEDSTOP", 6000), 6000) << c.what;
+        EXPECT_EQ(platform::readProfileInt(path.string(), "Default Setting", "GammaDefault", 22), 22) << c.what;
+    }
 }
 
 TEST_F(SettingsFolder, ReadsIntegersAsTheProfileReaderDoes) {

@@ -214,6 +214,17 @@ TEST_F(Shading16Test, WithoutComputedReferencesEveryEntryPassesSamplesThrough) {
     }
 }
 
+TEST_F(Shading16Test, ACaptureThatDoesNotStartWritesNoReference) {
+    calibration.blackShading = 1;
+    stream({1000, 200});
+    device.setResponder([](const testing::ScriptedDevice::ControlCall&, testing::ScriptedDevice::Frame&) {
+        return false;  // no command is answered
+    });
+    EXPECT_EQ(acquire(0), 0);
+    EXPECT_TRUE(device.readLengths().empty());
+    for (const auto& s : store) EXPECT_EQ(s[0], 7);
+}
+
 TEST_F(Shading16Test, AShortCaptureWritesNoReference) {
     calibration.blackShading = 1;
     stream({1000, 200});

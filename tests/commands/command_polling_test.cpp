@@ -93,6 +93,23 @@ TEST_F(CommandFixture, StartDataGivesUpWhenTheScannerIsGone) {
     EXPECT_EQ(startDataCommand(commandPortOn(handle)), 0);
 }
 
+// Only a refusal is asked again: a request the scanner may have taken (its
+// answer lost) or never received ends the request at the first attempt.
+TEST_F(CommandFixture, StartDataEndsAtTheFirstExchangeWithoutAnswer) {
+    for (uint32_t failing : {kCommandRead, kCommandWrite}) {
+        SCOPED_TRACE(failing);
+        kr4v::testing::ScopedFakeClock clock;
+        device.clearControlCalls();
+        device.failControlCode(failing);
+        const uint64_t start = platform::nowMs();
+        EXPECT_EQ(startDataCommand(commandPortOn(handle)), 0);
+        EXPECT_EQ(platform::nowMs() - start, 0u);
+        const auto frames = framesWritten();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0], frameOf({0x35, 1}));
+    }
+}
+
 TEST_F(CommandFixture, StopBlockPausesThenSendsEightStopEntries) {
     kr4v::testing::ScopedFakeClock clock;
     const uint64_t start = platform::nowMs();

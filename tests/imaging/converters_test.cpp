@@ -159,9 +159,10 @@ TEST_F(ConverterTest, Gray16ScalesBetweenBlackAndWhite) {
         {1000, 3000, 3001, 65535}, {1000, 3000, 65535, 65535}, {1000, 3000, 999, 0},
         {1000, 3000, 0, 0},        {1000, 1000, 1001, 65535}, {1000, 1000, 1000, 0},
         {1000, 1000, 999, 0},      {0, 65535, 65535, 65535},  {0, 0, 0, 0},
-        // The quotient is single precision, the scaling exact: 0.7785 x 65535
-        // = 51018.99..., where rounding the product would give 51019.
-        {1000, 3000, 2557, 51018}, {1000, 3000, 2957, 64125},
+        // Quotient and product are both single precision: 0.7785 x 65535 =
+        // 51018.99... rounds to 51019 before the truncation (64125.99... to
+        // 64126 likewise).
+        {1000, 3000, 2557, 51019}, {1000, 3000, 2957, 64126},
         // White below black: the scale runs backwards.
         {3000, 1000, 2000, 32767}, {3000, 1000, 3000, 0},
     };
@@ -179,6 +180,22 @@ TEST_F(ConverterTest, Gray16ScalesBetweenBlackAndWhite) {
         const Case& c = cases[i];
         EXPECT_EQ(row[2 * i] | (row[2 * i + 1] << 8), c.expected)
             << "B " << c.black << " W " << c.white << " s " << c.sample;
+    }
+}
+
+// The references a scan starts with (kept when shading is skipped or
+// computes none) are white 65535 and black 0: every one of the 65,536
+// samples comes out as it went in.
+TEST_F(ConverterTest, SixteenBitPassThroughKeepsEverySample) {
+    constexpr uint16_t kPixels = 4096, kRows = 16;
+    prepareScan(kGray16, kPixels, kRows);
+    std::vector<uint16_t> samples(kPixels);
+    std::vector<uint8_t> row(2u * kPixels);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        for (uint32_t i = 0; i < kPixels; ++i) samples[i] = static_cast<uint16_t>(r * kPixels + i);
+        parkMonoLine(r, wideLine(samples));
+        ASSERT_EQ(grayConverter(scan(), row.data()), 1);
+        ASSERT_EQ(row, wideLine(samples)) << "row " << r;
     }
 }
 

@@ -69,13 +69,7 @@ protected:
         s.pixelMapGreen = maps_->sets[1].data();
         s.pixelMapBlue = maps_->sets[2].data();
         if (shape.sampleBits == 16) {
-            for (auto* ref : {&s.whiteRefRed, &s.whiteRefGreen, &s.whiteRefBlue}) {
-                ref->reset(new uint16_t[kMapPixels]);
-                std::fill_n(ref->get(), kMapPixels, uint16_t{65535});
-            }
-            for (auto* ref : {&s.blackRefRed, &s.blackRefGreen, &s.blackRefBlue}) {
-                ref->reset(new uint16_t[kMapPixels]());
-            }
+            EXPECT_TRUE(allocateReferences(s));
         }
         s.readerActive.store(1);
     }

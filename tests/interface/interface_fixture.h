@@ -85,6 +85,8 @@ protected:
         return device;
     }
     void unplugAll() { devices_.clear(); }
+    // The firmware image the driver downloads.
+    std::filesystem::path firmwareImage() const { return systemFolder_ / "system32" / "drivers" / "du4raz.aro"; }
 
     static size_t firmwareBlocks(const ScriptedDevice& device) {
         size_t n = 0;

@@ -1,6 +1,8 @@
 // _Open: the pipe attempts, the driver flag and the firmware-state query
 // decide whether the firmware image is downloaded; every failure leaves the
 // connection closed.
+#include <sys/stat.h>
+
 #include "interface/interface_fixture.h"
 
 namespace kr4v::testing {
@@ -46,6 +48,30 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"DownloadFailureClosesTheHandle", 0x00, 0xFF, true, 0, false, 1, 0x00},
         OpenCase{"LostFirmwareDownloadFailureCloses", 0x55, 0x00, true, 0, false, 1, 0x55}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only a regular file is a firmware image: a FIFO (whose open would wait for
+// a writer) or a directory is a missing image, and the open fails.
+TEST_F(OpenSequenceTest, AFirmwareImageThatIsNoFileFailsTheOpen) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path& path);
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"directory", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+    };
+    ScannerAnswers answers;
+    answers.driverFlag = 0x00;  // the image must be downloaded
+    ScriptedDevice& device = attachScanner(answers);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(firmwareImage());
+        c.make(firmwareImage());
+        EXPECT_EQ(kr4v_open(), 0) << c.what;
+        EXPECT_EQ(defaultState().controlHandle, platform::kInvalidHandle) << c.what;
+        EXPECT_EQ(firmwareBlocks(device), 0u) << c.what;
+        EXPECT_EQ(device.driverFlag(), 0x00) << c.what;
+    }
+}
 
 TEST_F(OpenSequenceTest, NoScannerAfterTenAttemptsOneHundredMillisecondsApart) {
     const uint64_t before = fakeClock->totalSleptMs();

@@ -1,6 +1,7 @@
 // StopScan and a reader thread stuck in a bulk read: the read is cancelled
-// so the reader can end, and a reader that cannot be ended keeps its own
-// scan session (store, slots, ring) instead of writing into freed memory.
+// before the wait, so the reader ends at once, and a reader that cannot be
+// ended keeps its own scan session (store, slots, ring) instead of writing
+// into freed memory.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -56,8 +57,11 @@ protected:
 TEST_F(ReaderControlTest, StopCancelsTheReadTheReaderIsStuckIn) {
     ASSERT_TRUE(startReader());
     while (device->heldReads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint64_t before = platform::nowMs();
     StatusRecord stop{0xEEEE};
     StopScan(&stop);
+    // The read is cancelled first, not after a wait for the reader.
+    EXPECT_LT(platform::nowMs() - before, kReaderEndWaitMs);
     EXPECT_EQ(+stop.status, statusOk);
     EXPECT_TRUE(readerFinished);
     EXPECT_EQ(device->cancelledReads(), 1u);

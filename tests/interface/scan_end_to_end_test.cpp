@@ -20,25 +20,10 @@
 #include "kr4vspi/kr4vspi.h"
 #include "platform/clock.h"
 #include "support/fake_clock.h"
+#include "support/virtual_scanner.h"
 
 namespace kr4v::testing {
 namespace {
-
-class VirtualScanner {
-public:
-    explicit VirtualScanner(const std::string& options) : id_(kr4v_virtual_attach(options.c_str())) {}
-    ~VirtualScanner() { unplug(); }
-    VirtualScanner(const VirtualScanner&) = delete;
-    VirtualScanner& operator=(const VirtualScanner&) = delete;
-    bool attached() const { return id_ >= 0; }
-    void unplug() {
-        if (id_ >= 0) kr4v_virtual_detach(id_);
-        id_ = -1;
-    }
-
-private:
-    int id_;
-};
 
 struct Window {
     uint16_t left, top, right, bottom;
@@ -266,6 +251,26 @@ TEST_F(EndToEndTest, SkipShadingSwitch) {
     const ScanResult shaded = scan(1, 150, {300, 300, 1500, 400});
     ASSERT_EQ(+shaded.rows, +shaded.report.outputLines);
     EXPECT_LE(widestDeviation(shaded), 3);
+}
+
+// Without shading the 16-bit modes pass the samples through as the 8-bit
+// maps do: a mid grey comes out as the sensor's own grey levels, not as
+// black and full scale.
+TEST_F(EndToEndTest, SkipShadingInSixteenBitModesPassesSamplesThrough) {
+    VirtualScanner scanner("document=grey:0.5,noise=0");
+    ASSERT_EQ(kr4v_open(), 1);
+    uint16_t skip = 1;
+    TestEntry(30, &skip);
+    for (uint16_t mode : {uint16_t{9}, uint16_t{10}}) {
+        const ScanResult r = scan(mode, 75, {300, 300, 1500, 400});
+        ASSERT_EQ(+r.rows, +r.report.outputLines) << mode;
+        std::vector<uint16_t> samples(r.image.size() / 2);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint16_t(r.image[2 * i] | (r.image[2 * i + 1] << 8));
+        const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+        EXPECT_GT(*lo, 1000) << mode;
+        EXPECT_LT(*hi, 65535) << mode;
+        EXPECT_LT(*lo, *hi) << mode;
+    }
 }
 
 // An adapter scan at the window origin, where the adapter move distance

@@ -141,6 +141,7 @@ TEST_F(ScanParametersTest, RefusedRequestsTouchNothingAndBlockTheNextStart) {
         request(2, 300, 300, 0, 100, 300),    // right < left
         request(2, 300, 0, 300, 300, 100),    // bottom < top
         request(2, 600, 0, 0, 2561, 300),     // 5122 pixels
+        request(2, 300, 0, 0, 5120, 300),     // colour: 5120 pixels, but a planned line of 5184
         request(0, 600, 0, 0, 2557, 300),     // line art: 5114 -> 5120, the widest accepted
     };
     for (size_t i = 0; i + 1 < std::size(refused); ++i) {
