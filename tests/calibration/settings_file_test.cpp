@@ -73,7 +73,9 @@ TEST_F(SettingsFolder, SomethingOtherThanAFileGivesTheDefaults) {
         void (*make)(const fs::path& path);
     };
     const Case cases[] = {
+#ifndef _WIN32  // Windows has no FIFO in its file system
         {"fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
         {"directory", [](const fs::path& path) { fs::create_directory(path); }},
     };
     for (const Case& c : cases) {

@@ -57,7 +57,9 @@ TEST_F(OpenSequenceTest, AFirmwareImageThatIsNoFileFailsTheOpen) {
         void (*make)(const std::filesystem::path& path);
     };
     const Case cases[] = {
+#ifndef _WIN32  // Windows has no FIFO in its file system
         {"fifo", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
         {"directory", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
     };
     ScannerAnswers answers;
