@@ -38,7 +38,7 @@ int32_t runMonoReader(ScanSession& s) {
         }
         uint8_t* slot = s.lineStore.get() + slotOfRow(r) * lineBytes;
         if (!session.readLine(slot, lineBytes)) return kReaderSawFailure;
-        setSlotState(state, kSlotHoldsLine);
+        handOverSlot(s, state, kSlotHoldsLine);
     }
     return kReaderDone;
 }
