@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calibration/line_capture.h"
-#include "calibration/trimmed_mean.h"
+#include "calibration/trimmed_means.h"
 
 namespace kr4v {
 
@@ -55,6 +55,10 @@ struct BlockShape {
     uint32_t stride;
     uint32_t positions;
     uint16_t lines;
+    // Sample (line l, position m) of `block`.
+    auto sampleOf(const uint8_t* block) const {
+        return [block, stride = stride](uint32_t l, uint32_t m) { return block[size_t{l} * stride + m]; };
+    }
 };
 
 // Black-shaded maps: the white level of each position (trimmed means of
@@ -63,22 +67,21 @@ struct BlockShape {
 void buildBlackShadedMaps(PixelMapSet& maps, const uint8_t* white, const uint8_t* dark,
                           const BlockShape& b) {
     const uint32_t positions = b.positions;
-    std::vector<uint8_t> whiteLevels(positions);
+    std::vector<uint8_t> whiteLevels(positions), darkLevels(positions);
+    trimmedMeansOfPositions<uint8_t>(b.lines, positions, kBlackShadedLow, kBlackShadedHigh,
+                                     b.sampleOf(white), whiteLevels.data());
+    trimmedMeansOfPositions<uint8_t>(b.lines, positions, kBlackShadedLow, kBlackShadedHigh,
+                                     b.sampleOf(dark), darkLevels.data());
     uint64_t darkSum = 0;
-    for (uint32_t m = 0; m < positions; ++m) {
-        whiteLevels[m] = static_cast<uint8_t>(
-            trimmedMean(white + m, b.stride, b.lines, kBlackShadedLow, kBlackShadedHigh));
-        darkSum += trimmedMean(dark + m, b.stride, b.lines, kBlackShadedLow, kBlackShadedHigh);
-    }
+    for (uint8_t level : darkLevels) darkSum += level;
     assignBlackShadedMaps(maps, whiteLevels, static_cast<uint32_t>(darkSum / positions));
 }
 
 void buildFactorMaps(PixelMapSet& maps, const uint8_t* white, const BlockShape& b,
                      uint16_t factor) {
     std::vector<uint8_t> whiteLevels(b.positions);
-    for (uint32_t m = 0; m < b.positions; ++m)
-        whiteLevels[m] =
-            static_cast<uint8_t>(trimmedMean(white + m, b.stride, b.lines, kFactorLow, kFactorHigh));
+    trimmedMeansOfPositions<uint8_t>(b.lines, b.positions, kFactorLow, kFactorHigh, b.sampleOf(white),
+                                     whiteLevels.data());
     assignFactorMaps(maps, whiteLevels, factor);
 }
 
