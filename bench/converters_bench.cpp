@@ -145,6 +145,7 @@ void convertRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
     s.gammaTable = withGamma ? gamma.data() : nullptr;
     std::vector<uint8_t> row(s.rowBytes);
     const double copy = copyNanoseconds(s.rowBytes);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (s.rowsConverted == 60000) s.rowsConverted = 0;
         const uint32_t slot = slotOfRow(s.rowsConverted);
@@ -154,10 +155,10 @@ void convertRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
         benchmark::DoNotOptimize(convert(s, row.data()));
         benchmark::ClobberMemory();
     }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations() * int64_t{kRowPixels});
     state.SetBytesProcessed(state.iterations() * int64_t{s.rowBytes});
-    state.counters["x_memcpy"] = benchmark::Counter(static_cast<double>(state.iterations()) * copy * 1e-9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_memcpy"] = took.count() / static_cast<double>(state.iterations()) / copy;
 }
 
 // The copy a converter is compared with: the same output bytes per row.
