@@ -1,16 +1,16 @@
 // Row converters on 5120-pixel rows, in pixels per second. Every row comes
 // from the next of the 200 slots (as in a scan), filled with page-like,
 // random or ramp lines, and is corrected through shading maps of a sensor's
-// spread of white levels. Each row reports `x_memcpy`: its time per row over
-// that of a plain copy of the converter's output bytes, timed in the same run
-// just before it. The map layouts compared: the shared level maps StartScan
+// spread of white levels. Each row reports `x_memcpy`: its CPU time per row
+// over that of a plain copy of the converter's output bytes, timed in the
+// same run just before it. The map layouts compared: the shared level maps StartScan
 // builds (0), and every position with a map of its own, the maps 256 bytes
 // apart (1) or padded to 320 bytes (2).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -113,18 +113,25 @@ std::vector<uint16_t> gammaFor(uint16_t mode) {
     return gamma;
 }
 
+// This thread's CPU time in nanoseconds: the ratios are taken from CPU
+// time, so that other work on the machine does not enter them.
+double threadNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Nanoseconds of one copy of `bytes`: the median of 15 rounds of 2000.
 double copyNanoseconds(size_t bytes) {
     std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
     std::vector<double> rounds;
     for (int round = 0; round < 15; ++round) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadNanoseconds();
         for (int k = 0; k < 2000; ++k) {
             std::memcpy(to.data(), from.data(), bytes);
             benchmark::ClobberMemory();
         }
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        rounds.push_back(took.count() / 2000);
+        rounds.push_back((threadNanoseconds() - start) / 2000);
     }
     std::nth_element(rounds.begin(), rounds.begin() + 7, rounds.end());
     return rounds[7];
@@ -145,7 +152,7 @@ void convertRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
     s.gammaTable = withGamma ? gamma.data() : nullptr;
     std::vector<uint8_t> row(s.rowBytes);
     const double copy = copyNanoseconds(s.rowBytes);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanoseconds();
     for (auto _ : state) {
         if (s.rowsConverted == 60000) s.rowsConverted = 0;
         const uint32_t slot = slotOfRow(s.rowsConverted);
@@ -155,10 +162,10 @@ void convertRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
         benchmark::DoNotOptimize(convert(s, row.data()));
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    const double took = threadNanoseconds() - start;
     state.SetItemsProcessed(state.iterations() * int64_t{kRowPixels});
     state.SetBytesProcessed(state.iterations() * int64_t{s.rowBytes});
-    state.counters["x_memcpy"] = took.count() / static_cast<double>(state.iterations()) / copy;
+    state.counters["x_memcpy"] = took / static_cast<double>(state.iterations()) / copy;
 }
 
 // The copy a converter is compared with: the same output bytes per row.

@@ -22,9 +22,10 @@ struct ChannelMaps {
     uint8_t* const* blue;
 };
 
-// The corrected samples of pixel i into the three output bytes of `out`.
+// The corrected samples of pixel i into its three output bytes (inlined:
+// as a call it would cost more than its work).
 template <bool kGamma>
-void convertPixel(const ChannelMaps& maps, const uint16_t* gamma, uint32_t i, uint32_t r, uint32_t g,
+[[gnu::always_inline]] inline void convertPixel(const ChannelMaps& maps, const uint16_t* gamma, uint32_t i, uint32_t r, uint32_t g,
                   uint32_t b, uint8_t* outR, uint8_t* outG, uint8_t* outB) {
     const uint32_t cR = maps.red[i][r];
     const uint32_t cG = maps.green[i][g];

@@ -121,7 +121,6 @@ void assignFactorMaps(PixelMapSet& maps, std::span<const uint8_t> whiteLevels, u
                     [factor](uint8_t* map, uint32_t white) { buildFactorMap(map, white, factor); });
 }
 
-
 void buildBlackShadedMap(uint8_t* map, uint32_t white, uint32_t black) {
     if (white <= black) {
         for (int v = 0; v < 256; ++v) map[v] = static_cast<uint8_t>(v);
