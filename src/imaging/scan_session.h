@@ -95,11 +95,10 @@ struct ScanSession {
     std::array<std::atomic<int32_t>, kSlotsPerColour> slotFreeBlue;
     // Threads inside a wait on a slot state. A hand-off wakes waiters only
     // when there are any: the wake is a system call, and most hand-offs find
-    // nobody waiting. A waiter counts itself in and then looks at its state
-    // again; a hand-off stores its state and then reads this count; all four
-    // are sequentially consistent, so either the waiter sees the new state or
-    // the hand-off sees the waiter and wakes it (the kernel's wait itself
-    // also compares the state before it sleeps).
+    // nobody waiting. Each waiter counts itself in before it looks at its
+    // state in the kernel's wait, and each hand-off stores its state before
+    // it reads this count, both with sequentially consistent ordering in
+    // between, so a waiter either sees the new state or is counted and woken.
     mutable std::atomic<int32_t> slotWaiters{0};
 
     // Set by StopScan (or the end of the scan's owner); read by both sides
