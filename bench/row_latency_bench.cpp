@@ -63,9 +63,9 @@ void BM_RowLatency(benchmark::State& state) {
             std::memcpy(s.planeSlotsGreen[slot], line.data(), kRowPixels);
             std::memcpy(s.planeSlotsBlue[slot], line.data(), kRowPixels);
             handedOver.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-            handOverSlot(s, s.slotFreeRed[slot], kSlotHoldsLine);
-            handOverSlot(s, s.slotFreeGreen[slot], kSlotHoldsLine);
-            handOverSlot(s, s.slotFreeBlue[slot], kSlotHoldsLine);
+            setSlotState(s.slotFreeRed[slot], kSlotHoldsLine);
+            setSlotState(s.slotFreeGreen[slot], kSlotHoldsLine);
+            setSlotState(s.slotFreeBlue[slot], kSlotHoldsLine);
         }
     });
     std::vector<double> latencies;

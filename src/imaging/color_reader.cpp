@@ -61,7 +61,7 @@ int32_t runColorReader(ScanSession& s) {
             default: break;
         }
         if (!session.readLine((*ring.slots)[k], lineBytes)) return kReaderSawFailure;
-        handOverSlot(s, state, kSlotHoldsLine);
+        setSlotState(state, kSlotHoldsLine);
     }
     return kReaderDone;
 }

@@ -23,10 +23,10 @@ RowClaim claimRow(ScanSession& s, RowRings rings) {
 }
 
 void releaseRow(ScanSession& s, RowRings rings, uint32_t slot) {
-    handOverSlot(s, s.slotFreeRed[slot], kSlotFree);
+    setSlotState(s.slotFreeRed[slot], kSlotFree);
     if (rings == RowRings::Colour) {
-        handOverSlot(s, s.slotFreeGreen[slot], kSlotFree);
-        handOverSlot(s, s.slotFreeBlue[slot], kSlotFree);
+        setSlotState(s.slotFreeGreen[slot], kSlotFree);
+        setSlotState(s.slotFreeBlue[slot], kSlotFree);
     }
     s.rowsConverted = static_cast<uint16_t>(s.rowsConverted + 1);
 }

@@ -22,10 +22,6 @@ inline uint32_t slotOfRow(uint32_t row) { return row % kSlotsPerColour; }
 // Hands a slot over: stores its new state with release and wakes a waiter.
 void setSlotState(std::atomic<int32_t>& state, int32_t value);
 
-// The same for a slot of `session`, waking only when a thread waits on one
-// of its slots (the scan's own hand-offs).
-void handOverSlot(const ScanSession& session, std::atomic<int32_t>& state, int32_t value);
-
 // Sets all 600 slot states of `session` to free.
 void freeAllSlots(ScanSession& session);
 

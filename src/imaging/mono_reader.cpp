@@ -38,7 +38,7 @@ int32_t runMonoReader(ScanSession& s) {
         }
         uint8_t* slot = s.lineStore.get() + slotOfRow(r) * lineBytes;
         if (!session.readLine(slot, lineBytes)) return kReaderSawFailure;
-        handOverSlot(s, state, kSlotHoldsLine);
+        setSlotState(state, kSlotHoldsLine);
     }
     return kReaderDone;
 }

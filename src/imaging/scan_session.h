@@ -93,13 +93,6 @@ struct ScanSession {
     std::array<std::atomic<int32_t>, kSlotsPerColour> slotFreeRed;
     std::array<std::atomic<int32_t>, kSlotsPerColour> slotFreeGreen;
     std::array<std::atomic<int32_t>, kSlotsPerColour> slotFreeBlue;
-    // Threads inside a wait on a slot state. A hand-off wakes waiters only
-    // when there are any: the wake is a system call, and most hand-offs find
-    // nobody waiting. Each waiter counts itself in before it looks at its
-    // state in the kernel's wait, and each hand-off stores its state before
-    // it reads this count, both with sequentially consistent ordering in
-    // between, so a waiter either sees the new state or is counted and woken.
-    mutable std::atomic<int32_t> slotWaiters{0};
 
     // Set by StopScan (or the end of the scan's owner); read by both sides
     // between waits.
