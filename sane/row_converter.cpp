@@ -1,99 +1,65 @@
 #include "sane/row_converter.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "line_art_sense.h"
+#include "row_resampler.h"
+#include "row_width.h"
 
 namespace kr4v::sane {
 
 namespace {
 
-constexpr uint8_t kInk = 255;  // line art unpacked: black
-constexpr uint8_t kInkThreshold = 128;
-
-uint32_t channelsOf(PixelKind kind) { return kind == PixelKind::color ? 3 : 1; }
-
-bool bitAt(std::span<const uint8_t> row, uint32_t pixel) {
-    return (row[pixel / 8] >> (7 - pixel % 8)) & 1;
+// Low byte first from the driver; the host's own order to the front end.
+void hostOrderFromLittleEndian(std::span<const uint8_t> in, std::span<uint8_t> out) {
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        const auto sample = static_cast<uint16_t>(in[i] | in[i + 1] << 8);
+        std::memcpy(out.data() + i, &sample, sizeof sample);
+    }
 }
 
 }  // namespace
 
-uint32_t saneRowBytes(PixelKind kind, int depth, uint32_t pixels) {
-    if (kind == PixelKind::lineArt) return (pixels + 7) / 8;
-    return pixels * channelsOf(kind) * static_cast<uint32_t>(depth / 8);
-}
+int channelsOf(PixelKind kind) { return kind == PixelKind::color ? 3 : 1; }
 
 RowConverter::RowConverter(const RowLayout& layout)
     : layout_(layout),
       channels_(channelsOf(layout.kind)),
-      outRowBytes_(saneRowBytes(layout.kind, layout.depth, layout.outPixels)) {
-    if (layout_.outPixels != layout_.driverPixels) {
-        resampler_.emplace(layout_.driverPixels, layout_.outPixels, channels_);
-        const size_t in = size_t{layout_.driverPixels} * channels_;
-        const size_t out = size_t{layout_.outPixels} * channels_;
-        if (layout_.depth == 16) {
-            scratchIn16_.resize(in);
-            scratchOut16_.resize(out);
-        } else {
-            scratchIn8_.resize(in);
-            scratchOut8_.resize(out);
-        }
-    } else if (layout_.depth == 16) {
-        scratchIn16_.resize(size_t{layout_.driverPixels} * channels_);
-    }
+      outPixels_(layout.widen ? 2 * layout.driverPixels : layout.driverPixels),
+      outRowBytes_(static_cast<uint32_t>(image::packedRowBytes(outPixels_, channels_, layout.depth))) {
+    if (layout_.widen && layout_.depth == 16) widened16_.resize(outRowBytes_);
 }
 
 void RowConverter::convert(std::span<const uint8_t> driverRow, std::span<uint8_t> out) {
-    switch (layout_.kind) {
-        case PixelKind::lineArt: convertLineArt(driverRow, out); return;
-        case PixelKind::gray:
-        case PixelKind::color:
-            if (layout_.depth == 16) {
-                convert16(driverRow, out);
-            } else {
-                convert8(driverRow, out);
-            }
-            return;
+    const size_t pixels = layout_.driverPixels;
+    if (layout_.kind == PixelKind::lineArt) {
+        convertLineArt(driverRow, out);
+    } else if (layout_.depth == 16) {
+        convert16(driverRow, out);
+    } else if (layout_.widen) {
+        image::doubleWidth8(driverRow, pixels, channels_, out);
+    } else {
+        image::trimRow(driverRow, pixels, channels_, layout_.depth, out);
     }
 }
 
 // The driver's 1 is a bright pixel; SANE's 1 is black.
-void RowConverter::convertLineArt(std::span<const uint8_t> driverRow, std::span<uint8_t> out) {
-    std::fill(out.begin(), out.end(), uint8_t{0});
-    if (!resampler_) {
-        for (uint32_t x = 0; x < layout_.outPixels; ++x) {
-            if (!bitAt(driverRow, x)) out[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
-        }
-        return;
+void RowConverter::convertLineArt(std::span<const uint8_t> driverRow, std::span<uint8_t> out) const {
+    if (layout_.widen) {
+        image::doubleWidthBits(driverRow, layout_.driverPixels, out);
+    } else {
+        image::trimRow(driverRow, layout_.driverPixels, 1, 1, out);
     }
-    // A change of width goes through the same filter as grey, on ink levels
-    // 0 and 255, and is cut back to two levels at half way.
-    for (uint32_t x = 0; x < layout_.driverPixels; ++x) scratchIn8_[x] = bitAt(driverRow, x) ? 0 : kInk;
-    resampler_->resample(scratchIn8_, scratchOut8_);
-    for (uint32_t x = 0; x < layout_.outPixels; ++x) {
-        if (scratchOut8_[x] >= kInkThreshold) out[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
-    }
-}
-
-void RowConverter::convert8(std::span<const uint8_t> driverRow, std::span<uint8_t> out) {
-    if (!resampler_) {
-        std::memcpy(out.data(), driverRow.data(), outRowBytes_);
-        return;
-    }
-    resampler_->resample(driverRow.first(size_t{layout_.driverPixels} * channels_), out);
+    image::invertBits(out, outPixels_);
 }
 
 void RowConverter::convert16(std::span<const uint8_t> driverRow, std::span<uint8_t> out) {
-    // Low byte first from the driver; the host's own order to the front end.
-    for (size_t i = 0; i < scratchIn16_.size(); ++i) {
-        scratchIn16_[i] = static_cast<uint16_t>(driverRow[2 * i] | (driverRow[2 * i + 1] << 8));
+    if (layout_.widen) {
+        image::doubleWidth16LittleEndian(driverRow, layout_.driverPixels, channels_, widened16_);
+        hostOrderFromLittleEndian(widened16_, out.first(outRowBytes_));
+    } else {
+        hostOrderFromLittleEndian(driverRow, out.first(outRowBytes_));
     }
-    if (!resampler_) {
-        std::memcpy(out.data(), scratchIn16_.data(), outRowBytes_);
-        return;
-    }
-    resampler_->resample(scratchIn16_, scratchOut16_);
-    std::memcpy(out.data(), scratchOut16_.data(), outRowBytes_);
 }
 
 }  // namespace kr4v::sane

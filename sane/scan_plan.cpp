@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "row_width.h"
+
 namespace kr4v::sane {
 
 namespace {
@@ -79,9 +81,11 @@ ScanPlan planScan(const ScanSettings& settings) {
     plan.xDpi = static_cast<uint32_t>(std::min(resolution, kMaxAcrossDpi));
     const uint32_t width = uint32_t{r.right} - r.left;
     const uint32_t height = uint32_t{r.bottom} - r.top;
-    plan.driverPixels = width * plan.xDpi / 300;
-    const uint32_t outPixels = width * plan.yDpi / 300;  // square pixels
-    const uint32_t lines = height * plan.yDpi / 300;
+    plan.driverPixels = image::windowPixels(width, plan.xDpi);
+    // Square pixels: rows scanned at half the resolution across are doubled.
+    plan.widen = plan.yDpi > plan.xDpi;
+    const uint32_t outPixels = plan.widen ? 2 * plan.driverPixels : plan.driverPixels;
+    const uint32_t lines = image::windowPixels(height, plan.yDpi);
 
     SANE_Parameters& p = plan.parameters;
     p.format = plan.kind == PixelKind::color ? SANE_FRAME_RGB : SANE_FRAME_GRAY;
@@ -89,7 +93,7 @@ ScanPlan planScan(const ScanSettings& settings) {
     p.pixels_per_line = static_cast<SANE_Int>(outPixels);
     p.lines = static_cast<SANE_Int>(lines);
     p.depth = plan.depth;
-    p.bytes_per_line = static_cast<SANE_Int>(saneRowBytes(plan.kind, plan.depth, outPixels));
+    p.bytes_per_line = static_cast<SANE_Int>(image::packedRowBytes(outPixels, channelsOf(plan.kind), plan.depth));
     return plan;
 }
 

@@ -33,6 +33,7 @@ struct ScanPlan {
     uint32_t xDpi = 0;         // the driver's resolutions
     uint32_t yDpi = 0;
     uint32_t driverPixels = 0;  // image pixels of a driver row (before line art padding)
+    bool widen = false;         // the driver scans across at half the resolution
     PixelKind kind = PixelKind::color;
     int depth = 8;
     SANE_Parameters parameters{};

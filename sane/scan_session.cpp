@@ -53,7 +53,7 @@ SANE_Status ScanSession::begin() {
     GetParameters(&report_);
     // The record is packed; its fields are read into aligned copies.
     rowBytes_ = report_.rowBytes;
-    const uint32_t channels = plan_.kind == PixelKind::color ? 3 : 1;
+    const auto channels = static_cast<uint32_t>(channelsOf(plan_.kind));
     const uint32_t driverRowPixels = plan_.kind == PixelKind::lineArt
                                          ? rowBytes_ * 8
                                          : rowBytes_ / (channels * static_cast<uint32_t>(plan_.depth / 8));
@@ -64,8 +64,7 @@ SANE_Status ScanSession::begin() {
                    plan_.yDpi, plan_.parameters.lines);
         return SANE_STATUS_IO_ERROR;
     }
-    converter_.emplace(RowLayout{plan_.kind, plan_.depth, rowBytes_, plan_.driverPixels,
-                                 static_cast<uint32_t>(plan_.parameters.pixels_per_line)});
+    converter_.emplace(RowLayout{plan_.kind, plan_.depth, rowBytes_, plan_.driverPixels, plan_.widen});
 
     StartScanRecord record{};
     record.progressCallback = &ScanSession::onProgress;

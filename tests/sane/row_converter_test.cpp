@@ -14,7 +14,7 @@ namespace {
 // with 0 bits (black). 11 pixels: white, black, white, white, black, black,
 // white, white | white, white, black + 5 padding bits.
 TEST(RowConverterTest, LineArtIsInvertedAndCutToItsWidth) {
-    RowConverter converter({PixelKind::lineArt, 1, 2, 11, 11});
+    RowConverter converter({PixelKind::lineArt, 1, 2, 11, false});
     ASSERT_EQ(converter.outRowBytes(), 2u);
     const std::vector<uint8_t> driver = {0b10110011, 0b11000000};
     std::vector<uint8_t> out(2, 0xAA);
@@ -26,7 +26,7 @@ TEST(RowConverterTest, LineArtIsInvertedAndCutToItsWidth) {
 // Doubled width: every driver pixel becomes two output pixels of its
 // colour; the exact width, and no black at the edge.
 TEST(RowConverterTest, LineArtWidenedKeepsItsInkAndWidth) {
-    RowConverter converter({PixelKind::lineArt, 1, 1, 5, 10});
+    RowConverter converter({PixelKind::lineArt, 1, 1, 5, true});
     ASSERT_EQ(converter.outRowBytes(), 2u);
     const std::vector<uint8_t> driver = {0b11011000};  // white white black white white + padding
     std::vector<uint8_t> out(2);
@@ -37,7 +37,7 @@ TEST(RowConverterTest, LineArtWidenedKeepsItsInkAndWidth) {
 }
 
 TEST(RowConverterTest, SixteenBitSamplesArriveInHostOrder) {
-    RowConverter converter({PixelKind::color, 16, 6, 1, 1});
+    RowConverter converter({PixelKind::color, 16, 6, 1, false});
     const std::vector<uint8_t> driver = {0x34, 0x12, 0xCD, 0xAB, 0x01, 0x00};
     std::vector<uint8_t> out(6);
     converter.convert(driver, out);
@@ -49,7 +49,7 @@ TEST(RowConverterTest, SixteenBitSamplesArriveInHostOrder) {
 }
 
 TEST(RowConverterTest, HalfWidthColourIsWidenedToSquarePixels) {
-    RowConverter converter({PixelKind::color, 8, 12, 4, 8});
+    RowConverter converter({PixelKind::color, 8, 12, 4, true});
     ASSERT_EQ(converter.outRowBytes(), 24u);
     const std::vector<uint8_t> driver = {10, 20, 30, 10, 20, 30, 10, 20, 30, 10, 20, 30};
     std::vector<uint8_t> out(24);
@@ -58,7 +58,7 @@ TEST(RowConverterTest, HalfWidthColourIsWidenedToSquarePixels) {
 }
 
 TEST(RowConverterTest, SixteenBitGreyWidenedStaysInHostOrder) {
-    RowConverter converter({PixelKind::gray, 16, 4, 2, 4});
+    RowConverter converter({PixelKind::gray, 16, 4, 2, true});
     const std::vector<uint8_t> driver = {0x00, 0x80, 0x00, 0x80};  // 0x8000 twice
     std::vector<uint8_t> out(8);
     converter.convert(driver, out);

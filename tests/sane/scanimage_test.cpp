@@ -232,30 +232,45 @@ std::vector<FormatCase> formatCases() {
 INSTANTIATE_TEST_SUITE_P(EveryModeAndFormat, ScanimageFormatTest, ::testing::ValuesIn(formatCases()),
                          [](const auto& info) { return std::string(info.param.mode.name) + "_" + info.param.format; });
 
-class ScanimageMatchesToolTest : public ScanimageTest, public ::testing::WithParamInterface<ModeCase> {};
+// One comparison with the scan tool: a mode, and a window at a resolution.
+struct MatchCase {
+    ModeCase mode;
+    const char* resolution;
+    const char* widthMm;
+    const char* heightMm;
+    uint32_t pixels;  // across, as asked
+};
 
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+class ScanimageMatchesToolTest : public ScanimageTest, public ::testing::WithParamInterface<MatchCase> {};
+
+void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.mode.name << " at " << c.resolution; }
 
 // The same settings through kr4v-scan and through scanimage give the same
 // pixels: the back end adds nothing and loses nothing on the way (the
 // driver's own gamma table in both; the common width is compared, as the
-// tool may pad line art to whole bytes). 8-bit grey alone differs by the
-// driver's random dither, seeded from the clock: at most one level.
+// tool may pad line art to whole bytes). At 1200 dpi both widen the
+// scanner's 600-dpi rows with the same filter. 8-bit grey alone differs by
+// the driver's random dither, seeded from the clock: at most one level, or
+// two once widened (the filter's weights add up to 1.19 in magnitude, and
+// each side rounds on its own).
 TEST_P(ScanimageMatchesToolTest, GivesTheScanToolsPixels) {
     if (std::string(kScanTool).empty()) GTEST_SKIP() << "kr4v-scan is not built";
-    const ModeCase& c = GetParam();
+    const MatchCase& m = GetParam();
+    const ModeCase& c = m.mode;
     const SaneSetup setup({kVirtual});
+    const std::vector<std::string> window = {"--resolution", m.resolution, "-l", "10", "-t", "5",
+                                             "-x", m.widthMm, "-y", m.heightMm};
     std::vector<std::string> args = modeArgs(c);
-    args.insert(args.end(), {"--resolution", "75", "-l", "10", "-t", "5", "-x", "120", "-y", "40", "--format=png",
-                             "-o", setup.file("sane.png")});
+    args.insert(args.end(), window.begin(), window.end());
+    args.insert(args.end(), {"--format=png", "-o", setup.file("sane.png")});
     const RunResult sane = setup.run(kScanimage, args);
     ASSERT_EQ(sane.exitStatus, 0) << describe(sane);
 
     std::string toolMode = c.mode;
     std::transform(toolMode.begin(), toolMode.end(), toolMode.begin(), [](char ch) { return std::tolower(ch); });
-    std::vector<std::string> toolArgs = {"--virtual=warmup-ms=0,park-ms=0", "--quiet", "--mode", toolMode,
-                                         "--resolution", "75", "-l", "10", "-t", "5", "-x", "120", "-y", "40",
-                                         "-o", setup.file("tool.png")};
+    std::vector<std::string> toolArgs = {"--virtual=warmup-ms=0,park-ms=0", "--quiet", "--mode", toolMode};
+    toolArgs.insert(toolArgs.end(), window.begin(), window.end());
+    toolArgs.insert(toolArgs.end(), {"-o", setup.file("tool.png")});
     if (c.depth != nullptr) toolArgs.insert(toolArgs.end(), {"--depth", c.depth});
     const RunResult tool = setup.run(kScanTool, toolArgs);
     ASSERT_EQ(tool.exitStatus, 0) << describe(tool);
@@ -265,9 +280,10 @@ TEST_P(ScanimageMatchesToolTest, GivesTheScanToolsPixels) {
     ASSERT_EQ(a.height, b.height);
     ASSERT_EQ(a.channels, b.channels);
     ASSERT_EQ(a.bits, b.bits);
-    EXPECT_EQ(a.width, 354u);  // 120 mm at 75 dpi
+    EXPECT_EQ(a.width, m.pixels);
     ASSERT_LE(a.width, b.width);
-    const int tolerance = c.channels == 1 && c.bits == 8 ? 1 : 0;
+    const bool widened = std::string(m.resolution) == "1200";
+    const int tolerance = c.channels == 1 && c.bits == 8 ? (widened ? 2 : 1) : 0;
     long beyond = 0;
     double sum = 0;
     for (uint32_t y = 0; y < a.height; ++y) {
@@ -283,8 +299,19 @@ TEST_P(ScanimageMatchesToolTest, GivesTheScanToolsPixels) {
     EXPECT_NEAR(sum / (static_cast<double>(a.width) * a.height * a.channels), 0, 0.05) << "no offset between the two";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, ScanimageMatchesToolTest, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::vector<MatchCase> matchCases() {
+    std::vector<MatchCase> cases;
+    for (const ModeCase& m : kModes) {
+        cases.push_back({m, "75", "120", "40", 354});  // 120 mm at 75 dpi
+        cases.push_back({m, "1200", "10", "4", 472});  // 118 units: 236 pixels scanned, doubled
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ScanimageMatchesToolTest, ::testing::ValuesIn(matchCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.mode.name) + "_" + info.param.resolution + "dpi";
+                         });
 
 // At 1200 dpi the scanner gives 600 x 1200; the back end widens the across
 // axis with a filter, so a grid cross of the chart (arms 6 mm, 0.5 mm

@@ -48,6 +48,21 @@ std::optional<int> inheritedDescriptor(const std::string& path) {
     return std::nullopt;
 }
 
+// A stream written in place on `descriptor` (the result of the call that
+// opened it); null with `error` set when either step failed.
+FILE* streamOn(int descriptor, const std::string& path, std::string& error) {
+    if (descriptor < 0) {
+        error = describe(path, errno);
+        return nullptr;
+    }
+    FILE* stream = fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        error = describe(path, errno);
+        close(descriptor);
+    }
+    return stream;
+}
+
 // Follows symbolic links to the path finally named, also when the last
 // target does not exist yet (it is then created there).
 bool followLinks(std::string path, std::string& target, int& error) {
@@ -115,17 +130,8 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, std::string&
     if (const auto inherited = inheritedDescriptor(path)) {
         // A descriptor of our own, so closing the stream leaves the
         // inherited one open.
-        const int descriptor = fcntl(*inherited, F_DUPFD_CLOEXEC, 3);
-        if (descriptor < 0) {
-            error = describe(path, errno);
-            return std::nullopt;
-        }
-        FILE* stream = fdopen(descriptor, "wb");
-        if (stream == nullptr) {
-            error = describe(path, errno);
-            close(descriptor);
-            return std::nullopt;
-        }
+        FILE* stream = streamOn(fcntl(*inherited, F_DUPFD_CLOEXEC, 3), path, error);
+        if (stream == nullptr) return std::nullopt;
         return OutputFile(stream, path, std::string(), std::string(), true);
     }
     std::string target;
@@ -142,17 +148,8 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, std::string&
     }
     if (exists && !S_ISREG(status.st_mode)) {
         // A device, FIFO or socket: written in place, never replaced.
-        const int descriptor = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) {
-            error = describe(path, errno);
-            return std::nullopt;
-        }
-        FILE* stream = fdopen(descriptor, "wb");
-        if (stream == nullptr) {
-            error = describe(path, errno);
-            close(descriptor);
-            return std::nullopt;
-        }
+        FILE* stream = streamOn(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), path, error);
+        if (stream == nullptr) return std::nullopt;
         return OutputFile(stream, path, std::string(), std::string(), true);
     }
     std::string pattern = folderOf(target) + "/." + baseName(target) + ".XXXXXX";
