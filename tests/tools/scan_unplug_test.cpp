@@ -38,6 +38,9 @@ TEST(ScanTool, UnplugPartWayFailsTheScanAndLeavesNoFile) {
     testing::ScratchFolder folder;
     ScanOptions options;
     options.virtualGiven = true;
+    // Lines at a sensor's pace, so the plug is pulled while rows still
+    // come (an unpaced scanner may have delivered them all by then).
+    options.virtualOptions = "paced=1,min-line-us=1000";
     options.resolution = 150;
     options.quiet = true;
     options.output = folder.file("page.png");
