@@ -150,6 +150,25 @@ TEST_F(KernelBench, PendingReadEndsWhenCancelled) {
     EXPECT_EQ(exchange(kCommands, {0x2E, 1}).at(0), 0);
 }
 
+// What a caller of the system sees of the cancel: the read ends with
+// ERROR_OPERATION_ABORTED.
+TEST_F(KernelBench, CancelledReadReportsOperationAborted) {
+    plugIn("pattern=1,firmware=1");
+    openPipe();
+    const HANDLE file = reinterpret_cast<HANDLE>(pipe_);
+    std::vector<uint8_t> buffer(1024);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ReadFile(file, buffer.data(), 1024, nullptr, &overlapped));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(CancelIoEx(file, &overlapped));
+    DWORD count = 1;
+    EXPECT_FALSE(GetOverlappedResult(file, &overlapped, &count, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(count, 0u);
+    CloseHandle(overlapped.hEvent);
+}
+
 // A read held back by the driver is bounded by its caller's wait alone.
 TEST_F(KernelBench, HeldReadStaysPendingUntilReleased) {
     plugIn("pattern=1,firmware=1");
