@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,53 @@ TEST_F(KernelBench, FirmwareBlockStartsTheLoader) {
     ASSERT_EQ(size.size(), 64u);
     EXPECT_EQ(size[0], 0);
     EXPECT_EQ(exchange(kBlocks, {0x70, 1}).at(2), 0xFF);
+}
+
+// A scan window's stream arrives through pended overlapped reads of fixed
+// size, in order and with exactly the bytes of the pattern.
+TEST_F(KernelBench, BulkReadsDeliverTheStreamInOrder) {
+    plugIn("pattern=1,firmware=1");
+    openPipe();
+    constexpr uint32_t kSamples = 240, kRows = 32, kChunk = 7680;
+    std::vector<uint8_t> window(26, 0);
+    window[0] = 0x20;
+    window[1] = 1;
+    window[8] = kSamples & 0xFF;  // sensor pixels
+    window[10] = 0x04;            // 8-bit samples, three planes per row
+    window[12] = 600 & 0xFF;      // x resolution
+    window[13] = 600 >> 8;
+    window[16] = kSamples & 0xFF;  // bytes of one plane line
+    window[18] = kRows;            // rows
+    window[22] = 600 & 0xFF;       // y resolution
+    window[23] = 600 >> 8;
+    window[24] = 1;  // an image scan
+    ASSERT_EQ(exchange(kCommands, window).at(0), 0);
+    ASSERT_EQ(exchange(kCommands, {0x43, 1}).at(0), 0);
+    ASSERT_EQ(exchange(kCommands, {0x35, 1}).at(0), 0);
+
+    std::vector<uint8_t> stream(kSamples * 3 * kRows);
+    ASSERT_EQ(stream.size() % kChunk, 0u);
+    std::vector<std::unique_ptr<kd::Read>> reads;
+    for (uint32_t offset = 0; offset < stream.size(); offset += kChunk) {
+        reads.push_back(std::make_unique<kd::Read>());
+        ASSERT_TRUE(reads.back()->start(pipe_, stream.data() + offset, kChunk));
+    }
+    for (auto& read : reads) {
+        ASSERT_TRUE(read->wait(10000));
+        uint32_t transferred = 0;
+        EXPECT_TRUE(read->result(&transferred));
+        EXPECT_EQ(transferred, kChunk);
+    }
+    const int planeColour[3] = {2, 1, 0};  // blue, green, red
+    size_t mismatches = 0;
+    for (uint32_t row = 0; row < kRows; ++row)
+        for (int plane = 0; plane < 3; ++plane)
+            for (uint32_t k = 0; k < kSamples; ++k) {
+                const uint8_t expected = static_cast<uint8_t>(k + 3 * row + 85 * planeColour[plane]);
+                if (stream[(row * 3 + plane) * kSamples + k] != expected) ++mismatches;
+            }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(exchange(kBlocks, {0x41, 1}).at(0), 0);
 }
 
 // Busy answers and refusals come back as the scanner gave them.
