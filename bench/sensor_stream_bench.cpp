@@ -12,6 +12,7 @@
 #include "emulator/virtual_scanner.h"
 #include "emulator/wire_format.h"
 #include "platform/device_port.h"
+#include "stream_reads.h"
 
 namespace {
 
@@ -59,36 +60,17 @@ Frame scanWindow(uint32_t sampleBytes) {
 
 void sensorStream(benchmark::State& state, const std::string& options, uint32_t sampleBytes) {
     const int id = VirtualScanner::attach("firmware=1," + options);
-    std::string path;
-    const std::string tag = "#" + std::to_string(id) + "#";
-    for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass))
-        if (entry.path.find(tag) != std::string::npos) path = entry.path;
-    path.append("\\PIPE00");
-    const platform::Handle handle = platform::openPath(path.c_str(), true);
+    const platform::Handle handle = kr4v::bench::openVirtualPipe(id);
     // The registers a calibrated scan would send: white near 230 in 8 bits.
     command(handle, {command::kAfe, 1, 36, 24, 36, 24, 38, 30});
     const Frame exposure{command::kExposure, 1, 4, 0, 241, 0, 4, 0, 221, 0, 4, 0, 251, 0};
     command(handle, exposure);
-    std::vector<uint8_t> buffer(kReadBytes);
     const uint64_t streamBytes = uint64_t{kRows} * 3 * kSamples * sampleBytes;
-    uint64_t left = 0;
-    for (auto _ : state) {
-        if (left < kReadBytes) {
-            state.PauseTiming();
-            command(handle, scanWindow(sampleBytes));
-            command(handle, {command::kStartScan, 1});
-            command(handle, {command::kStartData, 1});
-            left = streamBytes;
-            state.ResumeTiming();
-        }
-        platform::AsyncRead read;
-        read.start(handle, buffer.data(), kReadBytes);
-        uint32_t transferred = 0;
-        read.result(&transferred);
-        left -= transferred;
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t{kReadBytes});
+    kr4v::bench::readStream(state, handle, kReadBytes, streamBytes, [&] {
+        command(handle, scanWindow(sampleBytes));
+        command(handle, {command::kStartScan, 1});
+        command(handle, {command::kStartData, 1});
+    });
     platform::closeHandle(handle);
     VirtualScanner::detach(id);
 }

@@ -10,6 +10,7 @@
 #include "emulator/virtual_scanner.h"
 #include "emulator/wire_format.h"
 #include "platform/device_port.h"
+#include "stream_reads.h"
 
 namespace {
 
@@ -56,33 +57,13 @@ void streamRead(benchmark::State& state, const std::string& options) {
     std::string text = "firmware=1,";
     text.append(options);
     const int id = VirtualScanner::attach(text);
-    std::string tag = "#";
-    tag.append(std::to_string(id)).append("#");
-    std::string path;
-    for (const auto& entry : kr4v::platform::listInterfaces(kr4v::platform::kScannerInterfaceClass))
-        if (entry.path.find(tag) != std::string::npos) path = entry.path;
-    path.append("\\PIPE00");
-    const kr4v::platform::Handle handle = kr4v::platform::openPath(path.c_str(), true);
-    std::vector<uint8_t> buffer(kReadBytes);
+    const kr4v::platform::Handle handle = kr4v::bench::openVirtualPipe(id);
     const uint64_t streamBytes = uint64_t(kRowsPerWindow) * 3 * kSamples;
-    uint64_t left = 0;
-    for (auto _ : state) {
-        if (left < kReadBytes) {
-            state.PauseTiming();
-            sendCommand(handle, windowRequest());
-            sendCommand(handle, {command::kStartScan, 1});
-            sendCommand(handle, {command::kStartData, 1});
-            left = streamBytes;
-            state.ResumeTiming();
-        }
-        AsyncRead read;
-        read.start(handle, buffer.data(), kReadBytes);
-        uint32_t transferred = 0;
-        read.result(&transferred);
-        left -= transferred;
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t{kReadBytes});
+    kr4v::bench::readStream(state, handle, kReadBytes, streamBytes, [&] {
+        sendCommand(handle, windowRequest());
+        sendCommand(handle, {command::kStartScan, 1});
+        sendCommand(handle, {command::kStartData, 1});
+    });
     kr4v::platform::closeHandle(handle);
     VirtualScanner::detach(id);
 }
