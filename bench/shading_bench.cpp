@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "calibration/trimmed_mean.h"
+#include "calibration/trimmed_means.h"
+#include "imaging/pixel_maps.h"
 #include "imaging/shading16.h"
 #include "imaging/shading8.h"
 
@@ -23,10 +24,28 @@ std::vector<uint8_t> referenceBlock(uint8_t base) {
     return block;
 }
 
+// Argument: 0 as StartScan does it (all positions' trimmed means at once,
+// shared level maps in a bank), 1 one position at a time into maps of its
+// own (the former way).
 void BM_BlackShadedMapsOneColour(benchmark::State& state) {
     const std::vector<uint8_t> white = referenceBlock(200), dark = referenceBlock(8);
-    std::vector<uint8_t> maps(size_t{kPositions} * 256);
+    std::vector<uint8_t> maps(size_t{kPositions} * 256), bank(kr4v::kMapBankBytes);
+    kr4v::PixelMapSet set{};
+    kr4v::attachMapBank(set, bank.data());
+    const auto sampleOf = [](const std::vector<uint8_t>& block) {
+        return [&block](uint32_t l, uint32_t m) { return block[size_t{l} * kPositions + m]; };
+    };
     for (auto _ : state) {
+        if (state.range(0) == 0) {
+            std::vector<uint8_t> whiteLevels(kPositions), darkLevels(kPositions);
+            kr4v::trimmedMeansOfPositions<uint8_t>(kLines, kPositions, 35, 65, sampleOf(white), whiteLevels.data());
+            kr4v::trimmedMeansOfPositions<uint8_t>(kLines, kPositions, 35, 65, sampleOf(dark), darkLevels.data());
+            uint64_t darkSum = 0;
+            for (uint8_t level : darkLevels) darkSum += level;
+            kr4v::assignBlackShadedMaps(set, whiteLevels, static_cast<uint32_t>(darkSum / kPositions));
+            benchmark::DoNotOptimize(bank.data());
+            continue;
+        }
         uint64_t darkSum = 0;
         std::vector<uint32_t> whiteLevels(kPositions);
         for (uint32_t m = 0; m < kPositions; ++m) {
@@ -40,7 +59,7 @@ void BM_BlackShadedMapsOneColour(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kPositions);
 }
-BENCHMARK(BM_BlackShadedMapsOneColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackShadedMapsOneColour)->ArgName("former")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FactorMapsOneColour(benchmark::State& state) {
     const std::vector<uint8_t> white = referenceBlock(200);

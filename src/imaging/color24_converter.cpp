@@ -1,6 +1,7 @@
 #include "imaging/color24_converter.h"
 
 #include "imaging/converter_frame.h"
+#include "imaging/eight_samples.h"
 #include "imaging/nibble_blend.h"
 
 namespace kr4v {
@@ -15,25 +16,53 @@ struct ColourLines {
     const uint8_t* blue;
 };
 
+struct ChannelMaps {
+    uint8_t* const* red;
+    uint8_t* const* green;
+    uint8_t* const* blue;
+};
+
+// The corrected samples of pixel i into its three output bytes (inlined:
+// as a call it would cost more than its work).
+template <bool kGamma>
+[[gnu::always_inline]] inline void convertPixel(const ChannelMaps& maps, const uint16_t* gamma, uint32_t i, uint32_t r, uint32_t g,
+                  uint32_t b, uint8_t* outR, uint8_t* outG, uint8_t* outB) {
+    const uint32_t cR = maps.red[i][r];
+    const uint32_t cG = maps.green[i][g];
+    const uint32_t cB = maps.blue[i][b];
+    if constexpr (!kGamma) {
+        *outR = static_cast<uint8_t>(cR);
+        *outG = static_cast<uint8_t>(cG);
+        *outB = static_cast<uint8_t>(cB);
+    } else {
+        *outR = static_cast<uint8_t>(gamma[(cR << 4) | nibbleBlend(cB, cG)]);
+        *outG = static_cast<uint8_t>(gamma[kGammaSection8 + ((cG << 4) | nibbleBlend(cR, cB))]);
+        *outB = static_cast<uint8_t>(gamma[2 * kGammaSection8 + ((cB << 4) | nibbleBlend(cG, cR))]);
+    }
+}
+
+// Eight pixels at a time: one load of each colour's raw samples.
+template <bool kGamma>
 void convertColor24(const ScanSession& s, const ColourLines& in, uint8_t* row, uint32_t pixels) {
-    const uint32_t posR = static_cast<uint32_t>(s.channelPosRed);
-    const uint32_t posG = static_cast<uint32_t>(s.channelPosGreen);
-    const uint32_t posB = static_cast<uint32_t>(s.channelPosBlue);
+    const ChannelMaps maps{s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue};
     const uint16_t* gamma = s.gammaTable;
-    for (uint32_t i = 0; i < pixels; ++i, row += 3) {
-        const uint32_t cR = s.pixelMapRed[i][in.red[i]];
-        const uint32_t cG = s.pixelMapGreen[i][in.green[i]];
-        const uint32_t cB = s.pixelMapBlue[i][in.blue[i]];
-        if (gamma == nullptr) {
-            row[posR] = static_cast<uint8_t>(cR);
-            row[posG] = static_cast<uint8_t>(cG);
-            row[posB] = static_cast<uint8_t>(cB);
-            continue;
+    uint8_t* outR = row + s.channelPosRed;
+    uint8_t* outG = row + s.channelPosGreen;
+    uint8_t* outB = row + s.channelPosBlue;
+    uint32_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        const uint64_t red = loadEight(in.red + i);
+        const uint64_t green = loadEight(in.green + i);
+        const uint64_t blue = loadEight(in.blue + i);
+        for (uint32_t k = 0; k < 8; ++k) {
+            const uint32_t at = 3 * (i + k);
+            convertPixel<kGamma>(maps, gamma, i + k, sampleOf(red, k), sampleOf(green, k), sampleOf(blue, k),
+                                 outR + at, outG + at, outB + at);
         }
-        row[posR] = static_cast<uint8_t>(gamma[(cR << 4) | nibbleBlend(cB, cG)]);
-        row[posG] = static_cast<uint8_t>(gamma[kGammaSection8 + ((cG << 4) | nibbleBlend(cR, cB))]);
-        row[posB] =
-            static_cast<uint8_t>(gamma[2 * kGammaSection8 + ((cB << 4) | nibbleBlend(cG, cR))]);
+    }
+    for (; i < pixels; ++i) {
+        const uint32_t at = 3 * i;
+        convertPixel<kGamma>(maps, gamma, i, in.red[i], in.green[i], in.blue[i], outR + at, outG + at, outB + at);
     }
 }
 
@@ -46,7 +75,10 @@ int32_t color24Converter(ScanSession& s, uint8_t* row) {
     if (!claim.convert) return claim.result;
     const ColourLines lines{s.planeSlotsRed[claim.slot], s.planeSlotsGreen[claim.slot],
                             s.planeSlotsBlue[claim.slot]};
-    convertColor24(s, lines, row, pixels);
+    if (s.gammaTable == nullptr)
+        convertColor24<false>(s, lines, row, pixels);
+    else
+        convertColor24<true>(s, lines, row, pixels);
     releaseRow(s, RowRings::Colour, claim.slot);
     return 1;
 }

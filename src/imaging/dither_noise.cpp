@@ -24,13 +24,4 @@ DitherNoise DitherNoise::fromClock() {
     return DitherNoise(static_cast<uint64_t>(std::time(nullptr)));
 }
 
-void DitherNoise::refill() {
-    // xorshift32: every nibble of its output is uniform over 0..15.
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    bits_ = state_;
-    left_ = 8;
-}
-
 }  // namespace kr4v

@@ -23,8 +23,31 @@ public:
         return value;
     }
 
+    // The next eight values at once, the first in the low nibble: what eight
+    // calls of next() would give.
+    uint32_t nextEight() {
+        const uint32_t have = left_;
+        const uint32_t kept = bits_;
+        refill();
+        if (have == 0) {
+            left_ = 0;
+            return bits_;
+        }
+        const uint32_t eight = kept | (bits_ << (4 * have));
+        bits_ >>= 4 * (8 - have);
+        left_ = have;
+        return eight;
+    }
+
 private:
-    void refill();
+    void refill() {
+        // xorshift32: every nibble of its output is uniform over 0..15.
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        bits_ = state_;
+        left_ = 8;
+    }
 
     uint32_t state_;
     uint32_t bits_ = 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calibration/capture_program.h"
-#include "calibration/trimmed_mean.h"
+#include "calibration/trimmed_means.h"
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
 #include "commands/stop_block.h"
@@ -89,28 +89,19 @@ bool capture16(CommandPort& port, CalibrationFields& fields, const ShadingReques
     return fields.captureOk == 1;
 }
 
-// The samples of position m over all lines, from a block of little-endian
-// samples with lines `spacing` samples apart.
-void gatherSamples(const uint8_t* block, uint32_t m, uint32_t spacing, uint16_t lines,
-                   uint16_t* samples) {
-    for (uint32_t l = 0; l < lines; ++l) {
-        const uint8_t* at = block + 2u * (m + l * spacing);
-        samples[l] = static_cast<uint16_t>(at[0] | (at[1] << 8));
-    }
-}
-
 void computeReferences(const uint8_t* white, const uint8_t* dark, const CaptureShape& shape,
                        uint16_t* whiteRef, uint16_t* blackRef) {
     const uint32_t positions = std::min<uint32_t>(shape.pixelsPerLine, kReferenceEntries);
     const uint32_t spacing = 2u * shape.pixelsPerLine;
     const uint16_t lines = std::min<uint16_t>(shape.linesPerColour, kMaxShadingLines);
-    std::array<uint16_t, kMaxShadingLines> samples{};
-    for (uint32_t m = 0; m < positions; ++m) {
-        gatherSamples(white, m, spacing, lines, samples.data());
-        whiteRef[m] = whiteReference(samples.data(), 1, lines);
-        gatherSamples(dark, m, spacing, lines, samples.data());
-        blackRef[m] = blackReference(samples.data(), 1, lines);
-    }
+    const auto sampleOf = [spacing](const uint8_t* block) {
+        return [block, spacing](uint32_t l, uint32_t m) {
+            const uint8_t* at = block + 2u * (m + l * spacing);
+            return static_cast<uint16_t>(at[0] | (at[1] << 8));
+        };
+    };
+    trimmedMeansOfPositions<uint16_t>(lines, positions, kWhiteLow, kWhiteHigh, sampleOf(white), whiteRef);
+    trimmedMeansOfPositions<uint16_t>(lines, positions, kBlackLow, kBlackHigh, sampleOf(dark), blackRef);
     // Positions no capture covered pass their samples through.
     std::fill(whiteRef + positions, whiteRef + kReferenceEntries, kPassThroughWhite);
     std::fill(blackRef + positions, blackRef + kReferenceEntries, kPassThroughBlack);

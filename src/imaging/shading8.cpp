@@ -1,11 +1,13 @@
 #include "imaging/shading8.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "calibration/line_capture.h"
-#include "calibration/trimmed_mean.h"
+#include "calibration/trimmed_means.h"
 
 namespace kr4v {
 
@@ -53,33 +55,71 @@ struct BlockShape {
     uint32_t stride;
     uint32_t positions;
     uint16_t lines;
+    // Sample (line l, position m) of `block`.
+    auto sampleOf(const uint8_t* block) const {
+        return [block, stride = stride](uint32_t l, uint32_t m) { return block[size_t{l} * stride + m]; };
+    }
 };
 
+// Black-shaded maps: the white level of each position (trimmed means of
+// bytes, so 0 .. 255) and the colour's black level, the mean of the
+// positions' dark levels.
 void buildBlackShadedMaps(PixelMapSet& maps, const uint8_t* white, const uint8_t* dark,
                           const BlockShape& b) {
     const uint32_t positions = b.positions;
-    std::vector<uint32_t> whiteLevels(positions);
+    std::vector<uint8_t> whiteLevels(positions), darkLevels(positions);
+    trimmedMeansOfPositions<uint8_t>(b.lines, positions, kBlackShadedLow, kBlackShadedHigh,
+                                     b.sampleOf(white), whiteLevels.data());
+    trimmedMeansOfPositions<uint8_t>(b.lines, positions, kBlackShadedLow, kBlackShadedHigh,
+                                     b.sampleOf(dark), darkLevels.data());
     uint64_t darkSum = 0;
-    for (uint32_t m = 0; m < positions; ++m) {
-        whiteLevels[m] = trimmedMean(white + m, b.stride, b.lines, kBlackShadedLow, kBlackShadedHigh);
-        darkSum += trimmedMean(dark + m, b.stride, b.lines, kBlackShadedLow, kBlackShadedHigh);
-    }
-    const auto black = static_cast<uint32_t>(darkSum / positions);
-    for (uint32_t m = 0; m < positions; ++m) {
-        if (maps[m]) buildBlackShadedMap(maps[m], whiteLevels[m], black);
-    }
+    for (uint8_t level : darkLevels) darkSum += level;
+    assignBlackShadedMaps(maps, whiteLevels, static_cast<uint32_t>(darkSum / positions));
 }
 
 void buildFactorMaps(PixelMapSet& maps, const uint8_t* white, const BlockShape& b,
                      uint16_t factor) {
-    for (uint32_t m = 0; m < b.positions; ++m) {
-        if (maps[m])
-            buildFactorMap(maps[m], trimmedMean(white + m, b.stride, b.lines, kFactorLow, kFactorHigh),
-                           factor);
+    std::vector<uint8_t> whiteLevels(b.positions);
+    trimmedMeansOfPositions<uint8_t>(b.lines, b.positions, kFactorLow, kFactorHigh, b.sampleOf(white),
+                                     whiteLevels.data());
+    assignFactorMaps(maps, whiteLevels, factor);
+}
+
+// Gives each position m the map of level levels[m], building the map of
+// each level in use once: in the set's bank, or in a table from which it is
+// copied to every position with that level when the set has no bank.
+template <typename Build>
+void assignLevelMaps(PixelMapSet& maps, std::span<const uint8_t> levels, Build build) {
+    std::bitset<kLevelMaps> built;
+    std::vector<uint8_t> table;
+    if (!maps.bank) table.resize(size_t{kLevelMaps} * kMapBytes);
+    const size_t positions = std::min<size_t>(levels.size(), kMapPixels);
+    for (size_t m = 0; m < positions; ++m) {
+        const uint32_t level = levels[m];
+        uint8_t* map = maps.bank ? levelMap(maps, level) : table.data() + size_t{level} * kMapBytes;
+        if (!built[level]) {
+            build(map, level);
+            built.set(level);
+        }
+        if (maps.bank)
+            maps[m] = map;
+        else if (maps[m])
+            std::memcpy(maps[m], map, kMapBytes);
     }
 }
 
 }  // namespace
+
+void assignBlackShadedMaps(PixelMapSet& maps, std::span<const uint8_t> whiteLevels,
+                           uint32_t black) {
+    assignLevelMaps(maps, whiteLevels,
+                    [black](uint8_t* map, uint32_t white) { buildBlackShadedMap(map, white, black); });
+}
+
+void assignFactorMaps(PixelMapSet& maps, std::span<const uint8_t> whiteLevels, uint16_t factor) {
+    assignLevelMaps(maps, whiteLevels,
+                    [factor](uint8_t* map, uint32_t white) { buildFactorMap(map, white, factor); });
+}
 
 void buildBlackShadedMap(uint8_t* map, uint32_t white, uint32_t black) {
     if (white <= black) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "calibration/afe_values.h"
 #include "calibration/calibration_fields.h"
@@ -45,6 +46,14 @@ CaptureRequest shadingCapture(const ShadingRequest& request, const ColourBlocks&
 // verdict: 0 when a capture came back short, the maps then untouched.
 int32_t acquireShading8(CommandPort& port, CalibrationFields& fields, const ShadingRequest& request,
                         PixelMapSet& mapsRed, PixelMapSet& mapsGreen, PixelMapSet& mapsBlue);
+
+// Gives positions 0 .. whiteLevels.size()-1 the black-shaded map of their
+// white level against the colour's black level (positions with the same
+// level share one map when the set has a bank).
+void assignBlackShadedMaps(PixelMapSet& maps, std::span<const uint8_t> whiteLevels,
+                           uint32_t black);
+// The same with factor maps.
+void assignFactorMaps(PixelMapSet& maps, std::span<const uint8_t> whiteLevels, uint16_t factor);
 
 // Map of one position with a dark reference: the colour's black level maps
 // to 3 and the position's white level to 255; identity when white <= black.

@@ -12,14 +12,11 @@ namespace {
 std::atomic<LineStoreAllocator> lineStoreAllocator{&allocateLineStore};
 
 bool allocatePixelMaps(ScannerState& s) {
-    constexpr size_t kSetBytes = size_t{kMapPixels} * kMapBytes;
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[3 * kSetBytes]);
+    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[3 * kMapBankBytes]);
     if (!storage) return false;
-    for (size_t i = 0; i < kMapPixels; ++i) {
-        s.pixelMapRed[i] = storage.get() + i * kMapBytes;
-        s.pixelMapGreen[i] = storage.get() + kSetBytes + i * kMapBytes;
-        s.pixelMapBlue[i] = storage.get() + 2 * kSetBytes + i * kMapBytes;
-    }
+    attachMapBank(s.pixelMapRed, storage.get());
+    attachMapBank(s.pixelMapGreen, storage.get() + kMapBankBytes);
+    attachMapBank(s.pixelMapBlue, storage.get() + 2 * kMapBankBytes);
     s.pixelMapStorage = std::move(storage);
     s.pixelMapsAllocated = 1;
     return true;
@@ -27,10 +24,9 @@ bool allocatePixelMaps(ScannerState& s) {
 
 // Every scan starts from unshaded maps: entry j holds j.
 void resetPixelMapsToIdentity(ScannerState& s) {
-    uint8_t* maps = s.pixelMapStorage.get();
-    for (size_t map = 0; map < 3 * size_t{kMapPixels}; ++map) {
-        for (uint32_t j = 0; j < kMapBytes; ++j) maps[map * kMapBytes + j] = static_cast<uint8_t>(j);
-    }
+    resetToIdentity(s.pixelMapRed);
+    resetToIdentity(s.pixelMapGreen);
+    resetToIdentity(s.pixelMapBlue);
 }
 
 }  // namespace
@@ -85,9 +81,10 @@ void releaseScanBuffers(ScannerState& s) {
 
 void releasePixelMaps(ScannerState& s) {
     s.pixelMapStorage.reset();
-    s.pixelMapRed.fill(nullptr);
-    s.pixelMapGreen.fill(nullptr);
-    s.pixelMapBlue.fill(nullptr);
+    for (PixelMapSet* set : {&s.pixelMapRed, &s.pixelMapGreen, &s.pixelMapBlue}) {
+        set->fill(nullptr);
+        set->bank = nullptr;
+    }
     s.pixelMapsAllocated = 0;
 }
 

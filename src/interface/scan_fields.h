@@ -19,7 +19,8 @@ struct ScanFields {
     ProgressCallback progressCallback = nullptr;
 
     // Per-pixel maps of 256 bytes each (red, green, blue), kept from the
-    // first StartScan of a connection to _Close.
+    // first StartScan of a connection to _Close: the storage holds the three
+    // colours' map banks, and every position points into its colour's bank.
     std::unique_ptr<uint8_t[]> pixelMapStorage;
     PixelMapSet pixelMapRed{};
     PixelMapSet pixelMapGreen{};

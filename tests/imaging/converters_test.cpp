@@ -290,6 +290,19 @@ TEST(SmallSession, FourColourPixelsConvertFromTheSessionAlone) {
     EXPECT_EQ(color24Converter(s, row.data()), 0) << "the session holds one row";
 }
 
+TEST(DitherNoise, EightAtOnceAreTheNextEightValues) {
+    // From every point within a word of the generator.
+    for (int before = 0; before < 8; ++before) {
+        DitherNoise one(99), eight(99);
+        for (int k = 0; k < before; ++k) ASSERT_EQ(one.next(), eight.next());
+        for (int round = 0; round < 3; ++round) {
+            const uint32_t word = eight.nextEight();
+            for (int k = 0; k < 8; ++k) ASSERT_EQ(one.next(), (word >> (4 * k)) & 15) << before << " " << k;
+        }
+        EXPECT_EQ(one.next(), eight.next());
+    }
+}
+
 TEST(DitherNoise, ValuesAreUniformOverFourBits) {
     DitherNoise noise(12345);
     std::array<uint32_t, 16> counts{};

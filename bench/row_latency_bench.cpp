@@ -1,0 +1,174 @@
+// How soon a row reaches the front end, and what waiting costs.
+//
+// BM_RowLatency: a producer thread stands in for the reader: it lets the
+// converter wait (it sleeps 300 us first, so the converter is parked in its
+// slot wait), stores the three colour lines of the next row and hands the
+// slots over; the time from the hand-over to the return of the 24-bit colour
+// converter with that row is one iteration (manual time). `median_us` is
+// the median of all of them.
+//
+// BM_StalledDeviceCpu: a colour scan whose scanner never starts its stream
+// (the window is set, the start command is never sent): the reader thread
+// waits in its bulk read and the front end's thread in the converter for a
+// row that does not come. `core_percent` is the process's CPU time (every
+// thread, the virtual scanner's included) over 2 s of wall time.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_scan_state.h"
+#include "commands/command_port.h"
+#include "commands/scan_window_planner.h"
+#include "commands/scan_window_request.h"
+#include "imaging/color24_converter.h"
+#include "imaging/color_reader.h"
+#include "imaging/line_slots.h"
+#include "imaging/reader_thread.h"
+#include "kr4vspi/kr4v_virtual.h"
+#include "platform/device_port.h"
+
+namespace kr4v::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void BM_RowLatency(benchmark::State& state) {
+    const auto scan = prepareScanState(2, kRowPixels, 60000);
+    ScanSession& s = **scan;
+    // Every slot starts with its line taken, as in a scan the reader leads.
+    for (auto* ring : {&s.slotFreeRed, &s.slotFreeGreen, &s.slotFreeBlue})
+        for (auto& slot : *ring) slot.store(kSlotFree);
+    std::vector<uint8_t> line(kRowPixels, 0x80), row(s.rowBytes);
+    std::atomic<int64_t> handedOver{0};    // nanoseconds, steady clock
+    std::atomic<int32_t> rowsWanted{0};
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int32_t r = 0;; ++r) {
+            while (rowsWanted.load(std::memory_order_acquire) <= r) {
+                if (done.load()) return;
+                std::this_thread::yield();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            const uint32_t slot = slotOfRow(static_cast<uint32_t>(r));
+            std::memcpy(s.planeSlotsRed[slot], line.data(), kRowPixels);
+            std::memcpy(s.planeSlotsGreen[slot], line.data(), kRowPixels);
+            std::memcpy(s.planeSlotsBlue[slot], line.data(), kRowPixels);
+            handedOver.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+            setSlotState(s.slotFreeRed[slot], kSlotHoldsLine);
+            setSlotState(s.slotFreeGreen[slot], kSlotHoldsLine);
+            setSlotState(s.slotFreeBlue[slot], kSlotHoldsLine);
+        }
+    });
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        rowsWanted.fetch_add(1, std::memory_order_release);
+        const int32_t ok = color24Converter(s, row.data());
+        const auto returned = Clock::now().time_since_epoch().count();
+        if (ok != 1) {
+            state.SkipWithError("the converter gave up");
+            break;
+        }
+        const double seconds = static_cast<double>(returned - handedOver.load(std::memory_order_relaxed)) * 1e-9;
+        latencies.push_back(seconds);
+        state.SetIterationTime(seconds);
+        if (s.rowsConverted == 60000) s.rowsConverted = 0;
+    }
+    done = true;
+    producer.join();
+    if (!latencies.empty()) {
+        std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
+        state.counters["median_us"] = latencies[latencies.size() / 2] * 1e6;
+    }
+}
+BENCHMARK(BM_RowLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A virtual scanner with its firmware running, on an open pipe.
+class OpenScanner {
+public:
+    OpenScanner() {
+        id_ = kr4v_virtual_attach("name=stallbench,firmware=1,pattern=1");
+        for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
+            if (entry.path.find("#stallbench#" + std::to_string(id_) + "#") != std::string::npos)
+                handle_ = platform::openPath((entry.path + "\\PIPE00").c_str(), true);
+        }
+    }
+    ~OpenScanner() {
+        platform::closeHandle(handle_);
+        kr4v_virtual_detach(id_);
+    }
+    OpenScanner(const OpenScanner&) = delete;
+    OpenScanner& operator=(const OpenScanner&) = delete;
+    platform::Handle handle() const { return handle_; }
+
+private:
+    int id_ = -1;
+    platform::Handle handle_ = platform::kInvalidHandle;
+};
+
+// Programs a 600-dpi colour window of 100 rows, but never starts it.
+bool programWindowOnly(ScanSession& s, platform::Handle handle) {
+    uint16_t sensorPixels = 0, linesToMove = 0;
+    if (!planScanWindow(5, 0, 4, 600, 600, 600, 600, kRowPixels, 100, &sensorPixels, &linesToMove,
+                        &s.rawLinePixels, &s.rawLineCount, s.lineOrder.data()))
+        return false;
+    const ScanWindowArgs args{.startLine = 100, .sensorPixels = sensorPixels, .linesToMove = linesToMove,
+                              .xResolution = 600, .outputPixels = s.rawLinePixels,
+                              .outputLines = static_cast<uint16_t>(s.rawLineCount + 4), .channelLayout = 4,
+                              .sampleBits = 8, .kindField = kScannerKind, .windowBit6 = 1, .controlBit1 = 1,
+                              .yResolution = 600, .trailingWord = 16, .unusedWord = 600, .yBase = 600};
+    CommandPort port{handle, kScannerKind, nullptr, kMessagesOff, {}, {}};
+    return setScanWindow(port, args);
+}
+
+void BM_StalledDeviceCpu(benchmark::State& state) {
+    OpenScanner scanner;
+    for (auto _ : state) {
+        auto scan = prepareScanState(2, kRowPixels, 100);
+        ScanSession& s = **scan;
+        s.controlHandle = scanner.handle();
+        s.deviceKind = kScannerKind;
+        s.readerActive = 0;
+        if (!programWindowOnly(s, scanner.handle())) {
+            state.SkipWithError("the virtual scanner refused the window");
+            break;
+        }
+        std::vector<uint8_t> row(s.rowBytes);
+        const double cpuBefore = processCpuSeconds();
+        const auto wallBefore = Clock::now();
+        {
+            ReaderThread reader;
+            reader.start(scan->session, colorReader);
+            std::thread stopper([&s] {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                s.stopRequested.store(1, std::memory_order_release);
+                wakeAllSlotWaiters(s);
+            });
+            benchmark::DoNotOptimize(color24Converter(s, row.data()));
+            const double cpu = processCpuSeconds() - cpuBefore;
+            const std::chrono::duration<double> wall = Clock::now() - wallBefore;
+            state.SetIterationTime(wall.count());
+            state.counters["core_percent"] = 100.0 * cpu / wall.count();
+            stopper.join();
+        }
+    }
+}
+BENCHMARK(BM_StalledDeviceCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kr4v::bench
