@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <cmath>
 #include <cstring>
@@ -186,6 +187,32 @@ BENCHMARK(BM_CopyOutputRow)
     ->Arg(2 * kRowPixels)
     ->Arg(3 * kRowPixels)
     ->Arg(6 * kRowPixels);
+
+// The least any 8-bit converter can do: one lookup in one 256-byte table
+// per output byte, over the same page-like rows of every
+// slot. Its `x_memcpy` is the floor under the converters' ratios: their
+// shading alone is a lookup per sample, in a map chosen by the position.
+void BM_OneLookupPerByte(benchmark::State& state) {
+    const auto scan = prepareScanState(1, kRowPixels, 60000);
+    ScanSession& s = **scan;
+    fillSlots(s, Lines::Page);
+    std::array<uint8_t, 256> table{};
+    for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(255 - v);
+    std::vector<uint8_t> row(kRowPixels);
+    const double copy = copyNanoseconds(row.size());
+    uint32_t slot = 0;
+    const double start = threadNanoseconds();
+    for (auto _ : state) {
+        const uint8_t* line = s.lineStore.get() + slot * s.rawLinePixels;
+        slot = slot + 1 == kSlotsPerColour ? 0 : slot + 1;
+        for (uint32_t i = 0; i < kRowPixels; ++i) row[i] = table[line[i]];
+        benchmark::ClobberMemory();
+    }
+    const double took = threadNanoseconds() - start;
+    state.SetBytesProcessed(state.iterations() * int64_t{kRowPixels});
+    state.counters["x_memcpy"] = took / static_cast<double>(state.iterations()) / copy;
+}
+BENCHMARK(BM_OneLookupPerByte);
 
 void BM_LineArt(benchmark::State& state) { convertRows(state, 0, lineArtConverter); }
 void BM_Gray8(benchmark::State& state) { convertRows(state, 1, grayConverter); }
