@@ -202,7 +202,14 @@ uint8_t VirtualScanner::Impl::stateByte(uint64_t nowMs) const {
 
 VirtualScanner::VirtualScanner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-VirtualScanner::~VirtualScanner() = default;
+// A scanner still attached when the process ends (the registry goes with
+// it) leaves the port as in detach, so nothing calls into it any more, and
+// its pacer is stopped before the core goes.
+VirtualScanner::~VirtualScanner() {
+    if (!impl_) return;
+    if (impl_->id >= 0) kr4v_port_detach_device(impl_->id);
+    stopPacer(*impl_);
+}
 
 int VirtualScanner::attach(const std::string& options) {
     CoreOptions core;
@@ -235,7 +242,7 @@ bool VirtualScanner::detach(int id) {
     // The port cancels (through us) every read still in flight and makes no
     // further call once it returns; only then may the pacer and the core go.
     kr4v_port_detach_device(id);
-    stopPacer(*scanner->impl_);
+    scanner->impl_->id = -1;
     return true;
 }
 

@@ -19,17 +19,18 @@ namespace {
 
 #ifdef _WIN32
 // Runs the child front end; returns its exit status, or -1.
-int runChild(const char* how) {
-    const intptr_t status = _spawnl(_P_WAIT, KR4V_SCAN_EXIT_CHILD, KR4V_SCAN_EXIT_CHILD, how, nullptr);
+int runChild(const char* how, const char* pacing) {
+    const intptr_t status = _spawnl(_P_WAIT, KR4V_SCAN_EXIT_CHILD, KR4V_SCAN_EXIT_CHILD, how, pacing, nullptr);
     return status < 0 ? -1 : static_cast<int>(status);
 }
 #else
 // Runs the child front end; returns its exit status, or -1 when it could
 // not be run or did not exit by itself.
-int runChild(const char* how) {
+int runChild(const char* how, const char* pacing) {
     char program[] = KR4V_SCAN_EXIT_CHILD;
     std::string argument = how;
-    char* argv[] = {program, argument.data(), nullptr};
+    std::string pacingArgument = pacing;
+    char* argv[] = {program, argument.data(), pacingArgument.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
     int status = 0;
@@ -44,9 +45,11 @@ TEST(ProcessEndTest, AFrontEndThatEndsDuringAScanExitsWithItsOwnStatus) {
         const char* how;
         int status;
     };
-    for (const Case c : {Case{"return", 17}, Case{"exit", 19}}) {
-        SCOPED_TRACE(c.how);
-        EXPECT_EQ(runChild(c.how), c.status);
+    for (const char* pacing : {"unpaced", "paced"}) {
+        for (const Case c : {Case{"return", 17}, Case{"exit", 19}}) {
+            SCOPED_TRACE(std::string(c.how) + ", " + pacing);
+            EXPECT_EQ(runChild(c.how, pacing), c.status);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // A front end that ends its process in the middle of a scan: after a few
 // rows it returns from main ("return") or calls exit ("exit"), the scan and
 // its reader still running. The driver must end them without aborting the
-// process. Exit statuses below 10 say which step failed.
+// process. Exit statuses below 10 say which step failed. With a second
+// argument "paced", the virtual scanner paces its lines and is still
+// attached, its pacer running, when the process ends.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,7 +23,8 @@ constexpr int kExited = 19;
 int main(int argc, char** argv) {
     const std::string how = argc > 1 ? argv[1] : "return";
     kr4v_set_system_folder(KR4V_BUILD_SYSTEM_FOLDER);
-    if (kr4v_virtual_attach("document=chart") < 0) return 2;
+    const bool paced = argc > 2 && std::string(argv[2]) == "paced";
+    if (kr4v_virtual_attach(paced ? "document=chart,paced=1" : "document=chart") < 0) return 2;
     if (kr4v_open() != 1) return 3;
     // A whole page of grey: far more rows than the reader's ring holds.
     ScanParameters parameters{};
