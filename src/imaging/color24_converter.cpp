@@ -1,7 +1,6 @@
 #include "imaging/color24_converter.h"
 
 #include "imaging/converter_frame.h"
-#include "imaging/eight_samples.h"
 #include "imaging/nibble_blend.h"
 
 namespace kr4v {
@@ -41,7 +40,8 @@ template <bool kGamma>
     }
 }
 
-// Eight pixels at a time: one load of each colour's raw samples.
+// One pixel at a time, in a plain loop: a lookup per sample is the work,
+// and packing samples into words only lengthened it.
 template <bool kGamma>
 void convertColor24(const ScanSession& s, const ColourLines& in, uint8_t* row, uint32_t pixels) {
     const ChannelMaps maps{s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue};
@@ -49,18 +49,7 @@ void convertColor24(const ScanSession& s, const ColourLines& in, uint8_t* row, u
     uint8_t* outR = row + s.channelPosRed;
     uint8_t* outG = row + s.channelPosGreen;
     uint8_t* outB = row + s.channelPosBlue;
-    uint32_t i = 0;
-    for (; i + 8 <= pixels; i += 8) {
-        const uint64_t red = loadEight(in.red + i);
-        const uint64_t green = loadEight(in.green + i);
-        const uint64_t blue = loadEight(in.blue + i);
-        for (uint32_t k = 0; k < 8; ++k) {
-            const uint32_t at = 3 * (i + k);
-            convertPixel<kGamma>(maps, gamma, i + k, sampleOf(red, k), sampleOf(green, k), sampleOf(blue, k),
-                                 outR + at, outG + at, outB + at);
-        }
-    }
-    for (; i < pixels; ++i) {
+    for (uint32_t i = 0; i < pixels; ++i) {
         const uint32_t at = 3 * i;
         convertPixel<kGamma>(maps, gamma, i, in.red[i], in.green[i], in.blue[i], outR + at, outG + at, outB + at);
     }

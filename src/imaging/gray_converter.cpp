@@ -2,39 +2,29 @@
 
 #include "imaging/converter_frame.h"
 #include "imaging/dither_noise.h"
-#include "imaging/eight_samples.h"
 #include "imaging/reference_correction.h"
 
 namespace kr4v {
 
 namespace {
 
-// Eight pixels at a time: one load of their raw samples and one store of
-// their results, the lookups in registers between.
+// A plain loop of one lookup per sample (packing samples into words only
+// lengthened it); with gamma, the dither for eight pixels comes at once.
 void convertGray8(const ScanSession& s, const uint8_t* line, uint8_t* row, uint32_t pixels) {
     uint8_t* const* maps = s.pixelMapGreen;
     const uint16_t* gamma = s.gammaTable;
     uint32_t i = 0;
     if (gamma == nullptr) {
-        for (; i + 8 <= pixels; i += 8) {
-            const uint64_t raw = loadEight(line + i);
-            uint64_t out = 0;
-            for (uint32_t k = 0; k < 8; ++k) out |= uint64_t{maps[i + k][sampleOf(raw, k)]} << (8 * k);
-            storeEight(row + i, out);
-        }
         for (; i < pixels; ++i) row[i] = maps[i][line[i]];
         return;
     }
     DitherNoise noise = DitherNoise::fromClock();
     for (; i + 8 <= pixels; i += 8) {
-        const uint64_t raw = loadEight(line + i);
         uint32_t dither = noise.nextEight();
-        uint64_t out = 0;
-        for (uint32_t k = 0; k < 8; ++k, dither >>= 4) {
-            const uint32_t v = maps[i + k][sampleOf(raw, k)];
-            out |= uint64_t{static_cast<uint8_t>(gamma[(v << 4) | (dither & 15)])} << (8 * k);
+        for (uint32_t k = i; k < i + 8; ++k, dither >>= 4) {
+            const uint32_t v = maps[k][line[k]];
+            row[k] = static_cast<uint8_t>(gamma[(v << 4) | (dither & 15)]);
         }
-        storeEight(row + i, out);
     }
     for (; i < pixels; ++i) {
         const uint32_t v = maps[i][line[i]];

@@ -1,21 +1,19 @@
 #include "imaging/line_art_converter.h"
 
 #include "imaging/converter_frame.h"
-#include "imaging/eight_samples.h"
 
 namespace kr4v {
 
 namespace {
 
-// Eight pixels (one output byte) at a time, from one load of their samples.
+// Eight pixels (one output byte) at a time.
 void packLineArt(const ScanSession& s, const uint8_t* line, uint8_t* row, uint32_t pixels) {
     uint8_t* const* maps = s.pixelMapGreen;
     const uint32_t threshold = s.lineArtThreshold;
     uint32_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
-        const uint64_t raw = loadEight(line + i);
         uint32_t bits = 0;
-        for (uint32_t k = 0; k < 8; ++k) bits = (bits << 1) | (maps[i + k][sampleOf(raw, k)] > threshold ? 1u : 0u);
+        for (uint32_t k = i; k < i + 8; ++k) bits = (bits << 1) | (maps[k][line[k]] > threshold ? 1u : 0u);
         *row++ = static_cast<uint8_t>(bits);
     }
     uint32_t bits = 0;
