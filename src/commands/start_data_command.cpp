@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kStartDataCode = 0x35;
 }  // namespace
 
-int startDataCommand(CommandPort& port) {
+int startDataCommand(CommandPort& port, const std::atomic<int32_t>* stop) {
     // The user command 0x35 with no payload and no response, never shown.
     CommandPort quiet = quietPort(port);
     const uint64_t giveUpAt = platform::nowMs() + kStartDataGiveUpMs;
@@ -23,6 +23,7 @@ int startDataCommand(CommandPort& port) {
             case CommandOutcome::Refused: break;
         }
         if (platform::nowMs() >= giveUpAt) return 0;
+        if (stop != nullptr && stop->load(std::memory_order_acquire) == 1) return 0;
         platform::sleepMs(kStartDataRetryMs);
     }
 }

@@ -13,7 +13,9 @@ namespace kr4v {
 ReaderSession::ReaderSession(ScanSession& session) : session_(session) {
     session_.readerActive.store(1, std::memory_order_release);
     CommandPort port{session_.controlHandle, session_.deviceKind, nullptr, kMessagesOff, {}, {}};
-    session_.lastResult.store(startDataCommand(port), std::memory_order_relaxed);
+    // A stopped scan stops asking a refusing scanner at once, instead of
+    // holding its reader for the rest of the 30 s.
+    session_.lastResult.store(startDataCommand(port, &session_.stopRequested), std::memory_order_relaxed);
 }
 
 ReaderSession::~ReaderSession() {

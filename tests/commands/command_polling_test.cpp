@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "support/command_port_on.h"
 #include "command_fixture.h"
 #include "commands/command_set.h"
@@ -91,6 +93,23 @@ TEST_F(CommandFixture, StartDataGivesUpWhenTheScannerIsGone) {
     kr4v::testing::ScopedFakeClock clock;
     device.failControlCode(kCommandWrite);
     EXPECT_EQ(startDataCommand(commandPortOn(handle)), 0);
+}
+
+// A scan stopped while its scanner refuses ends the request after that
+// refusal, not 30 s later.
+TEST_F(CommandFixture, StartDataStopsAskingOnceItsScanIsStopped) {
+    kr4v::testing::ScopedFakeClock clock;
+    std::atomic<int32_t> stop{0};
+    int refusals = 0;
+    device.setResponder([&](const ScriptedDevice::ControlCall&, ScriptedDevice::Frame& f) {
+        f[0] = 2;
+        if (++refusals == 3) stop.store(1);
+        return true;
+    });
+    const uint64_t start = platform::nowMs();
+    EXPECT_EQ(startDataCommand(commandPortOn(handle), &stop), 0);
+    EXPECT_LT(platform::nowMs() - start, 100u);
+    EXPECT_EQ(refusals, 3);
 }
 
 // Only a refusal is asked again: a request the scanner may have taken (its
