@@ -7,20 +7,30 @@
 // converter with that row is one iteration (manual time). `median_us` is
 // the median of all of them.
 //
-// BM_StalledDeviceCpu: a colour scan whose scanner never starts its stream
-// (the window is set, the start command is never sent): the reader thread
-// waits in its bulk read and the front end's thread in the converter for a
-// row that does not come. `core_percent` is the process's CPU time (every
-// thread, the virtual scanner's included) over 2 s of wall time.
+// What waiting costs, over 2 s of wall time once the scan has settled into
+// its wait (from 0.5 s after the reader starts), as the CPU time of the
+// process's threads (from the kernel's per-thread run time) apart from the
+// virtual scanner's pacer, which stands in for the device; the pacer's own
+// share is `scanner_percent`.
+// - BM_StalledDeviceCpu: a colour scan is started and its scanner then
+//   stalls (it makes one line a second, so no read of the reader's ring
+//   completes): the reader thread waits in its bulk read and the front end's
+//   thread in the converter for a row that does not come. `core_percent`.
+// - BM_RefusedStartCpu: the scanner refuses the reader's start-data request
+//   (the window is set, the start command never sent): the reader asks
+//   again every 10 ms as long as it may, each time an exchange with the
+//   device. `core_percent`.
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +39,7 @@
 #include "commands/command_port.h"
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
+#include "commands/set_start_scan.h"
 #include "imaging/color24_converter.h"
 #include "imaging/color_reader.h"
 #include "imaging/line_slots.h"
@@ -91,18 +102,46 @@ void BM_RowLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_RowLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+// Nanoseconds each thread of this process has run, by thread id, and
+// whether it is the virtual scanner's pacer.
+struct ThreadTimes {
+    std::map<std::string, uint64_t> driver;
+    std::map<std::string, uint64_t> scanner;
+};
+
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+ThreadTimes threadTimes() {
+    ThreadTimes times;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string id = task.path().filename().string();
+        const uint64_t ran = std::strtoull(firstLine(task.path() / "schedstat").c_str(), nullptr, 10);
+        (firstLine(task.path() / "comm") == "kr4v-pacer" ? times.scanner : times.driver)[id] = ran;
+    }
+    return times;
+}
+
+// Run time of the threads in `after` since `before` (threads started in
+// between count from zero), in seconds.
+double ranSince(const std::map<std::string, uint64_t>& before, const std::map<std::string, uint64_t>& after) {
+    uint64_t total = 0;
+    for (const auto& [id, ran] : after) {
+        const auto it = before.find(id);
+        total += ran - (it == before.end() ? 0 : std::min(ran, it->second));
+    }
+    return static_cast<double>(total) * 1e-9;
 }
 
 // A virtual scanner with its firmware running, on an open pipe.
 class OpenScanner {
 public:
-    OpenScanner() {
-        id_ = kr4v_virtual_attach("name=stallbench,firmware=1,pattern=1");
+    explicit OpenScanner(const std::string& options) {
+        id_ = kr4v_virtual_attach(("name=stallbench,firmware=1,pattern=1," + options).c_str());
         for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
             if (entry.path.find("#stallbench#" + std::to_string(id_) + "#") != std::string::npos)
                 handle_ = platform::openPath((entry.path + "\\PIPE00").c_str(), true);
@@ -121,8 +160,8 @@ private:
     platform::Handle handle_ = platform::kInvalidHandle;
 };
 
-// Programs a 600-dpi colour window of 100 rows, but never starts it.
-bool programWindowOnly(ScanSession& s, platform::Handle handle) {
+// Programs a 600-dpi colour window of 100 rows, and starts it if asked.
+bool programWindow(ScanSession& s, platform::Handle handle, bool start) {
     uint16_t sensorPixels = 0, linesToMove = 0;
     if (!planScanWindow(5, 0, 4, 600, 600, 600, 600, kRowPixels, 100, &sensorPixels, &linesToMove,
                         &s.rawLinePixels, &s.rawLineCount, s.lineOrder.data()))
@@ -133,42 +172,54 @@ bool programWindowOnly(ScanSession& s, platform::Handle handle) {
                               .sampleBits = 8, .kindField = kScannerKind, .windowBit6 = 1, .controlBit1 = 1,
                               .yResolution = 600, .trailingWord = 16, .unusedWord = 600, .yBase = 600};
     CommandPort port{handle, kScannerKind, nullptr, kMessagesOff, {}, {}};
-    return setScanWindow(port, args);
+    return setScanWindow(port, args) && (!start || ProcessCommandSetStartScan(port) == 1);
 }
 
-void BM_StalledDeviceCpu(benchmark::State& state) {
-    OpenScanner scanner;
+// A colour scan's reader and converter waiting 2 s on a scanner opened with
+// `options`; the scan is started when `start` is set.
+void waitingCpu(benchmark::State& state, const std::string& options, bool start) {
+    OpenScanner scanner(options);
     for (auto _ : state) {
         auto scan = prepareScanState(2, kRowPixels, 100);
         ScanSession& s = **scan;
         s.controlHandle = scanner.handle();
         s.deviceKind = kScannerKind;
         s.readerActive = 0;
-        if (!programWindowOnly(s, scanner.handle())) {
+        if (!programWindow(s, scanner.handle(), start)) {
             state.SkipWithError("the virtual scanner refused the window");
             break;
         }
         std::vector<uint8_t> row(s.rowBytes);
-        const double cpuBefore = processCpuSeconds();
-        const auto wallBefore = Clock::now();
+        ThreadTimes before, after;
+        Clock::time_point wallBefore, wallAfter;
         {
             ReaderThread reader;
             reader.start(scan->session, colorReader);
-            std::thread stopper([&s] {
+            // Measured once the scan has settled into its wait, for 2 s.
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                before = threadTimes();
+                wallBefore = Clock::now();
                 std::this_thread::sleep_for(std::chrono::seconds(2));
+                after = threadTimes();
+                wallAfter = Clock::now();
                 s.stopRequested.store(1, std::memory_order_release);
                 wakeAllSlotWaiters(s);
             });
             benchmark::DoNotOptimize(color24Converter(s, row.data()));
-            const double cpu = processCpuSeconds() - cpuBefore;
-            const std::chrono::duration<double> wall = Clock::now() - wallBefore;
-            state.SetIterationTime(wall.count());
-            state.counters["core_percent"] = 100.0 * cpu / wall.count();
             stopper.join();
         }
+        const std::chrono::duration<double> wall = wallAfter - wallBefore;
+        state.SetIterationTime(wall.count());
+        state.counters["core_percent"] = 100.0 * ranSince(before.driver, after.driver) / wall.count();
+        state.counters["scanner_percent"] = 100.0 * ranSince(before.scanner, after.scanner) / wall.count();
     }
 }
+
+void BM_StalledDeviceCpu(benchmark::State& state) { waitingCpu(state, "paced=1,min-line-us=1000000", true); }
+void BM_RefusedStartCpu(benchmark::State& state) { waitingCpu(state, "", false); }
 BENCHMARK(BM_StalledDeviceCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RefusedStartCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kr4v::bench

@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include "emulator/data_pipe.h"
 
 namespace kr4v::virt {
@@ -33,6 +37,10 @@ void pacerLoop(Core& core) {
 void startPacer(Core& core) {
     core.pacerStop = false;
     core.pacer = std::thread([&core] { pacerLoop(core); });
+#ifdef __linux__
+    // Named, so that a profile or a benchmark tells the device's work apart.
+    pthread_setname_np(core.pacer.native_handle(), "kr4v-pacer");
+#endif
 }
 
 void stopPacer(Core& core) {
