@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kr4vspi/kr4v_host.h"
-#include "kr4vspi/kr4v_virtual.h"
+#include "bench/open_virtual_scanner.h"
 #include "kr4vspi/kr4vspi.h"
 
 namespace {
@@ -38,25 +37,15 @@ void BM_ScanThroughExports(benchmark::State& state) {
     const bool withGamma = state.range(1) != 0;
     const bool wide = scanMode == 9 || scanMode == 10;
     const uint32_t samplesPerPixel = scanMode == 2 || scanMode == 10 ? 3 : 1;
-    kr4v_set_system_folder(KR4V_BUILD_SYSTEM_FOLDER);
-    const int id = kr4v_virtual_attach("name=exportsbench,document=page,replay=256");
-    if (id < 0 || kr4v_open() != 1) {
-        state.SkipWithError("no virtual scanner");
-        if (id >= 0) kr4v_virtual_detach(id);
-        return;
-    }
+    const kr4v::bench::OpenVirtualScanner scanner(state, "name=exportsbench,document=page,replay=256");
+    if (!scanner.opened()) return;
     // The service entry lets a scan go without any gamma table.
     if (!withGamma) TestEntry(1, nullptr);
     const std::vector<uint16_t> gamma = callerGamma(wide);
     uint64_t rawBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ScanParameters p{};
-        p.right = 2550;
-        p.bottom = 3510;
-        p.resolution = 600;
-        p.scanMode = scanMode;
-        p.lineArtThreshold = 128;
+        ScanParameters p = kr4v::bench::wholeGlass600(scanMode);
         p.gammaTable = withGamma && scanMode != 0 ? gamma.data() : nullptr;
         ParameterReport report{};
         StartScanRecord start{0, nullptr};
@@ -86,8 +75,6 @@ void BM_ScanThroughExports(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(rawBytes));
-    kr4v_close();
-    kr4v_virtual_detach(id);
 }
 
 BENCHMARK(BM_ScanThroughExports)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_scan_state.h"
+#include "bench/virtual_scanner_pipe.h"
 #include "commands/command_port.h"
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
@@ -28,32 +29,6 @@ namespace {
 
 constexpr uint16_t kScanRows = 1000;
 constexpr uint16_t kGlassLine = 100;
-
-// A virtual scanner with its firmware running, streaming its test pattern
-// as fast as it is read, on an open pipe.
-class PatternScanner {
-public:
-    PatternScanner() {
-        id_ = kr4v_virtual_attach("name=readerbench,firmware=1,pattern=1");
-        for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
-            if (entry.path.find("#readerbench#" + std::to_string(id_) + "#") != std::string::npos) {
-                handle_ = platform::openPath((entry.path + "\\PIPE00").c_str(), true);
-            }
-        }
-    }
-    ~PatternScanner() {
-        platform::closeHandle(handle_);
-        kr4v_virtual_detach(id_);
-    }
-    PatternScanner(const PatternScanner&) = delete;
-    PatternScanner& operator=(const PatternScanner&) = delete;
-
-    platform::Handle handle() const { return handle_; }
-
-private:
-    int id_ = -1;
-    platform::Handle handle_ = platform::kInvalidHandle;
-};
 
 // Plans and programs a 600-dpi window of kScanRows rows and starts it, as
 // StartScan does; the reader then sends the start-data request.
@@ -88,7 +63,7 @@ void rearmScan(ScanSession& s) {
 }
 
 void scanRows(benchmark::State& state, uint16_t mode, RowConverter convert) {
-    PatternScanner scanner;
+    VirtualScannerPipe scanner("readerbench", "");  // its pattern as fast as it is read
     const auto scan = prepareScanState(mode, kRowPixels, kScanRows);
     ScanSession& s = **scan;
     s.controlHandle = scanner.handle();

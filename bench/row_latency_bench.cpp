@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/bench_scan_state.h"
+#include "bench/virtual_scanner_pipe.h"
 #include "commands/command_port.h"
 #include "commands/scan_window_planner.h"
 #include "commands/scan_window_request.h"
@@ -137,28 +138,6 @@ double ranSince(const std::map<std::string, uint64_t>& before, const std::map<st
     return static_cast<double>(total) * 1e-9;
 }
 
-// A virtual scanner with its firmware running, on an open pipe.
-class OpenScanner {
-public:
-    explicit OpenScanner(const std::string& options) {
-        id_ = kr4v_virtual_attach(("name=stallbench,firmware=1,pattern=1," + options).c_str());
-        for (const auto& entry : platform::listInterfaces(platform::kScannerInterfaceClass)) {
-            if (entry.path.find("#stallbench#" + std::to_string(id_) + "#") != std::string::npos)
-                handle_ = platform::openPath((entry.path + "\\PIPE00").c_str(), true);
-        }
-    }
-    ~OpenScanner() {
-        platform::closeHandle(handle_);
-        kr4v_virtual_detach(id_);
-    }
-    OpenScanner(const OpenScanner&) = delete;
-    OpenScanner& operator=(const OpenScanner&) = delete;
-    platform::Handle handle() const { return handle_; }
-
-private:
-    int id_ = -1;
-    platform::Handle handle_ = platform::kInvalidHandle;
-};
 
 // Programs a 600-dpi colour window of 100 rows, and starts it if asked.
 bool programWindow(ScanSession& s, platform::Handle handle, bool start) {
@@ -178,7 +157,7 @@ bool programWindow(ScanSession& s, platform::Handle handle, bool start) {
 // A colour scan's reader and converter waiting 2 s on a scanner opened with
 // `options`; the scan is started when `start` is set.
 void waitingCpu(benchmark::State& state, const std::string& options, bool start) {
-    OpenScanner scanner(options);
+    VirtualScannerPipe scanner("stallbench", options);
     for (auto _ : state) {
         auto scan = prepareScanState(2, kRowPixels, 100);
         ScanSession& s = **scan;

@@ -12,8 +12,7 @@
 
 #include <ctime>
 
-#include "kr4vspi/kr4v_host.h"
-#include "kr4vspi/kr4v_virtual.h"
+#include "bench/open_virtual_scanner.h"
 #include "kr4vspi/kr4vspi.h"
 
 namespace {
@@ -31,25 +30,15 @@ double wallSeconds() {
 }
 
 bool setWholeGlass(uint16_t scanMode) {
-    ScanParameters p{};
-    p.right = 2550;
-    p.bottom = 3510;
-    p.resolution = 600;
-    p.scanMode = scanMode;
-    p.lineArtThreshold = 128;
+    ScanParameters p = kr4v::bench::wholeGlass600(scanMode);
     return SetParameters(&p) == 1;
 }
 
 // Argument: the scan mode.
 void BM_StartScanHostWork(benchmark::State& state) {
     const auto scanMode = static_cast<uint16_t>(state.range(0));
-    kr4v_set_system_folder(KR4V_BUILD_SYSTEM_FOLDER);
-    const int id = kr4v_virtual_attach("name=startbench,document=page");
-    if (id < 0 || kr4v_open() != 1) {
-        state.SkipWithError("no virtual scanner");
-        if (id >= 0) kr4v_virtual_detach(id);
-        return;
-    }
+    const kr4v::bench::OpenVirtualScanner scanner(state, "name=startbench,document=page");
+    if (!scanner.opened()) return;
     // The first scan of a connection calibrates.
     StatusRecord stop{};
     StartScanRecord start{0, nullptr};
@@ -73,8 +62,6 @@ void BM_StartScanHostWork(benchmark::State& state) {
         }
     }
     state.counters["wall_ms"] = benchmark::Counter(wall * 1e3 / static_cast<double>(state.iterations()));
-    kr4v_close();
-    kr4v_virtual_detach(id);
 }
 BENCHMARK(BM_StartScanHostWork)
     ->ArgName("mode")
