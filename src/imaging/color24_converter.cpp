@@ -44,6 +44,8 @@ template <bool kGamma>
 // and packing samples into words only lengthened it.
 template <bool kGamma>
 void convertColor24(const ScanSession& s, const ColourLines& in, uint8_t* row, uint32_t pixels) {
+    // An empty row may come without storage: no pointer is made into it.
+    if (pixels == 0) return;
     const ChannelMaps maps{s.pixelMapRed, s.pixelMapGreen, s.pixelMapBlue};
     const uint16_t* gamma = s.gammaTable;
     uint8_t* outR = row + s.channelPosRed;
