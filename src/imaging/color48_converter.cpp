@@ -1,5 +1,7 @@
 #include "imaging/color48_converter.h"
 
+#include <algorithm>
+
 #include "imaging/converter_frame.h"
 #include "imaging/reference_correction.h"
 
@@ -19,10 +21,13 @@ struct Channel16 {
     uint32_t position;      // byte offset inside an output pixel
 };
 
-void convertChannel(const Channel16& c, uint32_t i, uint8_t* pixel) {
-    uint16_t o = correctSample16(loadSample16(c.line + 2 * i), c.white[i], c.black[i]);
-    if (c.gamma != nullptr) o = c.gamma[o];
-    storeSample16(pixel + c.position, o);
+// Pixels first .. first+n-1 of one colour into the row.
+void convertChannel(const Channel16& c, uint32_t first, uint32_t n, uint8_t* row) {
+    uint16_t corrected[kCorrectionBlock];
+    correctSamples16(c.line + 2 * first, c.white + first, c.black + first, corrected, n);
+    uint8_t* at = row + 6 * size_t{first} + c.position;
+    for (uint32_t k = 0; k < n; ++k, at += 6)
+        storeSample16(at, c.gamma != nullptr ? c.gamma[corrected[k]] : corrected[k]);
 }
 
 Channel16 channel(const uint16_t* gamma, const uint8_t* line,
@@ -51,11 +56,9 @@ int32_t color48Converter(ScanSession& s, uint8_t* row) {
         channel(s.gammaTable, s.planeSlotsGreen[k], s.whiteRefGreen, s.blackRefGreen, 1, s.channelPosGreen);
     const Channel16 blue =
         channel(s.gammaTable, s.planeSlotsBlue[k], s.whiteRefBlue, s.blackRefBlue, 2, s.channelPosBlue);
-    for (uint32_t i = 0; i < pixels; ++i) {
-        uint8_t* pixel = row + 6 * i;
-        convertChannel(red, i, pixel);
-        convertChannel(green, i, pixel);
-        convertChannel(blue, i, pixel);
+    for (uint32_t first = 0; first < pixels; first += kCorrectionBlock) {
+        const uint32_t n = std::min(kCorrectionBlock, pixels - first);
+        for (const Channel16* c : {&red, &green, &blue}) convertChannel(*c, first, n, row);
     }
     releaseRow(s, RowRings::Colour, k);
     return 1;

@@ -1,5 +1,7 @@
 #include "imaging/gray_converter.h"
 
+#include <algorithm>
+
 #include "imaging/converter_frame.h"
 #include "imaging/dither_noise.h"
 #include "imaging/reference_correction.h"
@@ -32,14 +34,18 @@ void convertGray8(const ScanSession& s, const uint8_t* line, uint8_t* row, uint3
     }
 }
 
+// A block of pixels at a time: their samples corrected together, then
+// through gamma into the row.
 void convertGray16(const ScanSession& s, const uint8_t* line, uint8_t* row, uint32_t pixels) {
     const uint16_t* gamma = s.gammaTable;
     const uint16_t* white = s.whiteRefGreen.get();
     const uint16_t* black = s.blackRefGreen.get();
-    for (uint32_t i = 0; i < pixels; ++i) {
-        uint16_t o = correctSample16(loadSample16(line + 2 * i), white[i], black[i]);
-        if (gamma != nullptr) o = gamma[o];
-        storeSample16(row + 2 * i, o);
+    uint16_t corrected[kCorrectionBlock];
+    for (uint32_t first = 0; first < pixels; first += kCorrectionBlock) {
+        const uint32_t n = std::min(kCorrectionBlock, pixels - first);
+        correctSamples16(line + 2 * first, white + first, black + first, corrected, n);
+        for (uint32_t k = 0; k < n; ++k)
+            storeSample16(row + 2 * (first + k), gamma != nullptr ? gamma[corrected[k]] : corrected[k]);
     }
 }
 
