@@ -296,7 +296,13 @@ TEST_P(ScanimageMatchesToolTest, GivesTheScanToolsPixels) {
         }
     }
     EXPECT_EQ(beyond, 0);
-    EXPECT_NEAR(sum / (static_cast<double>(a.width) * a.height * a.channels), 0, 0.05) << "no offset between the two";
+    // 8-bit grey is dithered from a seed of the clock in seconds, taken anew
+    // for every row, so all rows of a second share one noise pattern: the
+    // mean of a few hundred columns then moves by a few hundredths of a level
+    // from scan to scan. An offset between the two would be a level or more.
+    const double offsetTolerance = tolerance > 0 ? 0.2 : 0.05;
+    EXPECT_NEAR(sum / (static_cast<double>(a.width) * a.height * a.channels), 0, offsetTolerance)
+        << "no offset between the two";
 }
 
 std::vector<MatchCase> matchCases() {
