@@ -121,6 +121,16 @@ protected:
         setWord(h, optionIndex(h, "br-x"), SANE_FIX(right));
         setWord(h, optionIndex(h, "br-y"), SANE_FIX(bottom));
     }
+    // Starts a 300-dpi scan of a square of `sizeMm` at the glass origin and
+    // reads its first 4096 bytes into `buffer`.
+    static void startAndReadSome(SANE_Handle h, double sizeMm, std::vector<uint8_t>& buffer) {
+        setWord(h, optionIndex(h, "resolution"), 300);
+        setArea(h, 0, 0, sizeMm, sizeMm);
+        ASSERT_EQ(sane_kr4v_start(h), SANE_STATUS_GOOD);
+        buffer.assign(4096, 0);
+        SANE_Int length = 0;
+        ASSERT_EQ(sane_kr4v_read(h, buffer.data(), 4096, &length), SANE_STATUS_GOOD);
+    }
     // Front ends find options by name.
     static int optionIndex(SANE_Handle h, const char* name) {
         SANE_Int count = 0;
@@ -247,12 +257,9 @@ TEST_F(SaneBackendTest, ParametersHoldFromBeforeTheScanToItsLastByte) {
 // read ends the scan with CANCELLED, and by then it is stopped and parked.
 TEST_F(SaneBackendTest, CancelEndsTheScanAndParks) {
     SANE_Handle h = open();
-    setWord(h, optionIndex(h, "resolution"), 300);
-    setArea(h, 0, 0, 100, 100);
-    ASSERT_EQ(sane_kr4v_start(h), SANE_STATUS_GOOD);
-    std::vector<uint8_t> buffer(4096);
+    std::vector<uint8_t> buffer;
+    ASSERT_NO_FATAL_FAILURE(startAndReadSome(h, 100, buffer));
     SANE_Int length = 0;
-    ASSERT_EQ(sane_kr4v_read(h, buffer.data(), 4096, &length), SANE_STATUS_GOOD);
     sane_kr4v_cancel(h);
     EXPECT_EQ(sane_kr4v_read(h, buffer.data(), 4096, &length), SANE_STATUS_CANCELLED);
     EXPECT_EQ(length, 0);
@@ -288,12 +295,8 @@ class SaneEarlyEndTest : public SaneBackendTest, public ::testing::WithParamInte
 // the scan and parks the carriage before the scanner is let go.
 TEST_P(SaneEarlyEndTest, StopsTheScanAndParks) {
     SANE_Handle h = open();
-    setWord(h, optionIndex(h, "resolution"), 300);
-    setArea(h, 0, 0, 100, 100);
-    ASSERT_EQ(sane_kr4v_start(h), SANE_STATUS_GOOD);
-    std::vector<uint8_t> buffer(4096);
-    SANE_Int length = 0;
-    ASSERT_EQ(sane_kr4v_read(h, buffer.data(), 4096, &length), SANE_STATUS_GOOD);
+    std::vector<uint8_t> buffer;
+    ASSERT_NO_FATAL_FAILURE(startAndReadSome(h, 100, buffer));
     GetParam().end(h);
     expectStoppedAndParked(lastVirtualRecord());
 }
@@ -307,12 +310,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, SaneEarlyEndTest,
 // IO_ERROR (and keeps failing), and closing afterwards is clean.
 TEST_F(SaneBackendTest, AScannerThatGoesAwayGivesIoError) {
     SANE_Handle h = open();
-    setWord(h, optionIndex(h, "resolution"), 300);
-    setArea(h, 0, 0, 200, 200);
-    ASSERT_EQ(sane_kr4v_start(h), SANE_STATUS_GOOD);
-    std::vector<uint8_t> buffer(4096);
+    std::vector<uint8_t> buffer;
+    ASSERT_NO_FATAL_FAILURE(startAndReadSome(h, 200, buffer));
     SANE_Int length = 0;
-    ASSERT_EQ(sane_kr4v_read(h, buffer.data(), 4096, &length), SANE_STATUS_GOOD);
     ASSERT_EQ(kr4v_virtual_detach(lastAttached.load()), 1);
     std::vector<uint8_t> image;
     EXPECT_EQ(readAll(h, image, 65536), SANE_STATUS_IO_ERROR);
